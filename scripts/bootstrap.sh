@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a make target needs, if any are missing.
+# Usage: bootstrap.sh GROUP...   (groups: base arm fuzz)
+set -euo pipefail
+
+declare -A groups
+# Classic SDL 1.2 (libsdl1.2-dev), not the compatibility layer's -dev package.
+groups[base]="libsdl1.2-dev libsdl-mixer1.2-dev cmake g++ make pkg-config libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core xvfb xdotool"
+groups[arm]="g++-arm-linux-gnueabi qemu-user dpkg-dev"
+groups[fuzz]="clang libclang-rt-14-dev"
+
+want=()
+for g in "${@:-base}"; do
+  [[ -n "${groups[$g]+x}" ]] || { echo "bootstrap: unknown group $g"; exit 2; }
+  for p in ${groups[$g]}; do want+=("$p"); done
+done
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "bootstrap: please install these packages: ${missing[*]}"
+  exit 1
+fi
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+echo "bootstrap: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

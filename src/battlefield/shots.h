@@ -1,0 +1,42 @@
+// Grenades in flight: launched on a ballistic arc (speed solved for the
+// target when none is given), moved in 1-ms height steps, handed to the
+// impact handler when they come down, drawn with their shadows.
+#pragma once
+#include <SDL.h>
+#include <cstdint>
+#include "vector.h"
+
+enum { SHOT_SMALL = 1, SHOT_LARGE = 2 };
+
+struct Shot {
+    int32_t type;
+    SDL_Surface* image;
+    int32_t src_x, src_y;
+    int32_t w, h;
+    int32_t shadow;
+    Vector pos;
+    Vector target;
+    Vector vel;
+    int32_t exact;
+    Shot* next;
+    Shot* prev;
+};
+
+constexpr double shot_gravity = -0.001;
+
+// The list: shots_head.next is the first shot; shots_tail the last record.
+extern Shot shots_head;
+extern Shot* shots_tail;
+
+typedef void (*ShotImpactHandler)(Shot* shot);
+
+void shot_create(int32_t type, SDL_Surface* image, int32_t src_x, int32_t src_y, int32_t w, int32_t h,
+                 const Vector* start, const Vector* target, double elevation, double speed);
+void shots_update(int ms);
+void shots_draw(SDL_Surface* surface, int ox, int oy);
+void shots_clear();
+void shots_set_impact_handler(ShotImpactHandler fn);
+void shot_delete(Shot* shot);
+
+// (trunc(x), trunc(y) - (trunc(z) >> 1)); safe for any finite or huge value.
+void vector_to_screen(const Vector* v, int* sx, int* sy);

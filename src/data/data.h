@@ -1,0 +1,30 @@
+// Resources: every image, font and sound, loaded once from the data
+// directory (the working directory) into these globals and released at exit.
+#pragma once
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include "../text/bfont.h"
+
+extern SDL_Surface *img_ground, *img_particles, *img_crater, *img_small_crater, *img_units, *img_trees,
+    *img_shots, *img_ammo, *img_logo, *img_icons, *img_black, *background, *img_cursors, *img_gun;
+
+extern int ammo_w, ammo_h;  // one clip frame of img_ammo
+extern int cursor_w;        // one frame of img_cursors
+extern int gun_w, gun_h;    // one frame of img_gun
+extern int cursor_x_offset; // source x of the crosshair frame; written by the shell and the gun
+
+extern BitmapFont *ft_main, *ft_chart, *ft_chart_highlight, *ft_help, *ft_copyright;
+extern BitmapFont *ft_menu, *ft_menu_highlight;  // borrowed aliases of ft_chart, ft_chart_highlight
+
+extern Mix_Chunk *wav_expl1, *wav_expl2, *wav_expl3, *wav_autocannon, *wav_gunfire, *wav_scream1,
+    *wav_scream2, *wav_click, *wav_highlight;
+
+extern SDL_Cursor* cr_empty;
+
+void data_load();
+void data_delete();
+
+// Plays a sample once on the first free channel, only while audio_on is set.
+void data_play(Mix_Chunk* chunk);
+// Test seam: when set, called with every sample data_play would hand the mixer.
+extern void (*data_play_hook)(Mix_Chunk* chunk);

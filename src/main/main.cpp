@@ -1,0 +1,3 @@
+#include "kestrin.h"
+
+int main(int argc, char** argv) { return kestrin_main(argc, argv); }
