@@ -24,6 +24,13 @@ extern SDL_Cursor* cr_empty;
 void data_load();
 void data_delete();
 
+// A cursor picture is 16 rows of 16 characters: 'b' black (data and mask
+// bit), 'w' white (mask bit only), anything else transparent. Eight
+// characters make one byte, the first in the most significant bit.
+constexpr int DATA_CURSOR_PICTURE_SIZE = 256;
+constexpr int DATA_CURSOR_BYTES = 32;
+void data_cursor_bits(const char* picture, Uint8 data[DATA_CURSOR_BYTES], Uint8 mask[DATA_CURSOR_BYTES]);
+
 // Plays a sample once on the first free channel, only while audio_on is set.
 void data_play(Mix_Chunk* chunk);
 // Test seam: when set, called with every sample data_play would hand the mixer.

@@ -1,0 +1,287 @@
+// Resources: every image, font and sound is loaded once by data_load and
+// released by data_delete, which the shell registers with atexit before the
+// load, so a load that dies half-way still releases what it got.
+#include "data.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "../main/kestrin.h"
+
+SDL_Surface *img_ground = nullptr, *img_particles = nullptr, *img_crater = nullptr,
+            *img_small_crater = nullptr, *img_units = nullptr, *img_trees = nullptr,
+            *img_shots = nullptr, *img_ammo = nullptr, *img_logo = nullptr, *img_icons = nullptr,
+            *img_black = nullptr, *background = nullptr, *img_cursors = nullptr,
+            *img_gun = nullptr;
+
+int ammo_w = 0, ammo_h = 0;
+int cursor_w = 0;
+int gun_w = 0, gun_h = 0;
+int cursor_x_offset = 0;
+
+BitmapFont *ft_main = nullptr, *ft_chart = nullptr, *ft_chart_highlight = nullptr,
+           *ft_help = nullptr, *ft_copyright = nullptr;
+BitmapFont *ft_menu = nullptr, *ft_menu_highlight = nullptr;
+
+Mix_Chunk *wav_expl1 = nullptr, *wav_expl2 = nullptr, *wav_expl3 = nullptr,
+          *wav_autocannon = nullptr, *wav_gunfire = nullptr, *wav_scream1 = nullptr,
+          *wav_scream2 = nullptr, *wav_click = nullptr, *wav_highlight = nullptr;
+
+SDL_Cursor* cr_empty = nullptr;
+
+void (*data_play_hook)(Mix_Chunk* chunk) = nullptr;
+
+namespace {
+
+const char* const DATA_DIR = ".";
+
+// Only ever increase: data_delete reports how far a load got.
+int image_count = 0;
+int font_count = 0;
+int sound_count = 0;
+
+// The progress text goes out before the risky call, so a crash inside SDL
+// still shows which file it was working on.
+void print_progress(const char* text) {
+    fputs(text, stdout);
+    fflush(stdout);
+}
+
+[[noreturn]] void fail_with_sdl_error() {
+    printf("%s\n", SDL_GetError());
+    fflush(stdout);
+    exit(1);
+}
+
+std::string data_path(const char* subdir, const char* name) {
+    return std::string(DATA_DIR) + "/" + subdir + "/" + name;
+}
+
+SDL_Surface* load_image(const char* name) {
+    std::string path = data_path("gfx", name);
+    print_progress(("loading " + path + " ... ").c_str());
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) fail_with_sdl_error();
+    SDL_Surface* raw = SDL_LoadBMP_RW(rw, 1);
+    if (!raw) fail_with_sdl_error();
+    SDL_Surface* converted = SDL_DisplayFormat(raw);
+    SDL_FreeSurface(raw);
+    if (!converted) fail_with_sdl_error();
+    image_count++;
+    print_progress("ok\n");
+    return converted;
+}
+
+SDL_Surface* create_image(int w, int h) {
+    char text[64];
+    snprintf(text, sizeof text, "creating %ix%i bitmap ... ", w, h);
+    print_progress(text);
+    const SDL_PixelFormat* fmt = screen->format;
+    SDL_Surface* s = SDL_CreateRGBSurface(0, w, h, fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask,
+                                          fmt->Bmask, fmt->Amask);
+    if (!s) fail_with_sdl_error();
+    image_count++;
+    print_progress("ok\n");
+    return s;
+}
+
+void key_black(SDL_Surface* s) { SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0); }
+
+void key_top_left(SDL_Surface* s) {
+    SDL_LockSurface(s);
+    Uint16 key = *static_cast<const Uint16*>(s->pixels);
+    SDL_UnlockSurface(s);
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY, key);
+}
+
+BitmapFont* load_font(const char* name) {
+    BitmapFont* font = static_cast<BitmapFont*>(calloc(1, sizeof(BitmapFont)));
+    if (!font) {
+        printf("out of memory\n");
+        fflush(stdout);
+        exit(1);
+    }
+    font->surface = load_image(name);
+    PrepareFont2(font);
+    font_count++;
+    return font;
+}
+
+Mix_Chunk* load_sound(const char* name) {
+    std::string path = data_path("sounds", name);
+    print_progress(("loading " + path + " ... ").c_str());
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) fail_with_sdl_error();
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) fail_with_sdl_error();
+    sound_count++;
+    print_progress("ok\n");
+    return chunk;
+}
+
+void free_image(SDL_Surface** s) {
+    if (!*s) return;
+    SDL_FreeSurface(*s);
+    *s = nullptr;
+}
+
+void free_font(BitmapFont** font) {
+    if (!*font) return;
+    free_image(&(*font)->surface);
+    free(*font);
+    *font = nullptr;
+}
+
+void free_sound(Mix_Chunk** chunk) {
+    if (!*chunk) return;
+    Mix_FreeChunk(*chunk);
+    *chunk = nullptr;
+}
+
+// Invisible: the shell draws its own crosshair.
+constexpr char EMPTY_CURSOR_PICTURE[] =
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                "
+    "                ";
+static_assert(sizeof EMPTY_CURSOR_PICTURE == DATA_CURSOR_PICTURE_SIZE + 1,
+              "a cursor picture is 16 rows of 16 characters");
+
+}  // namespace
+
+void data_cursor_bits(const char* picture, Uint8 data[DATA_CURSOR_BYTES],
+                      Uint8 mask[DATA_CURSOR_BYTES]) {
+    for (int b = 0; b < DATA_CURSOR_BYTES; b++) {
+        data[b] = 0;
+        mask[b] = 0;
+        for (int j = 0; j < 8; j++) {
+            const Uint8 bit = static_cast<Uint8>(0x80 >> j);
+            const char c = picture[8 * b + j];
+            if (c == 'b') {
+                data[b] |= bit;
+                mask[b] |= bit;
+            } else if (c == 'w') {
+                mask[b] |= bit;
+            }
+        }
+    }
+}
+
+void data_load() {
+    img_ground = load_image("ground.bmp");
+    img_particles = load_image("particles.bmp");
+    key_black(img_particles);
+    img_crater = load_image("crater.bmp");
+    key_black(img_crater);
+    SDL_SetAlpha(img_crater, SDL_SRCALPHA | SDL_RLEACCEL, 196);
+    img_small_crater = load_image("small_crater.bmp");
+    key_black(img_small_crater);
+    SDL_SetAlpha(img_small_crater, SDL_SRCALPHA | SDL_RLEACCEL, 196);
+    img_units = load_image("units.bmp");
+    key_black(img_units);
+    img_trees = load_image("trees.bmp");
+    key_black(img_trees);
+    img_shots = load_image("shots.bmp");
+    key_black(img_shots);
+    img_ammo = load_image("ammo.bmp");
+    key_black(img_ammo);
+    ammo_w = img_ammo->w;
+    ammo_h = img_ammo->h / 6;
+    img_logo = load_image("logo.bmp");
+    key_top_left(img_logo);
+    img_icons = load_image("icons.bmp");
+    img_black = create_image(screen->w, screen->h);
+    SDL_SetAlpha(img_black, SDL_SRCALPHA | SDL_RLEACCEL, 128);
+    background = create_image(screen->w, screen->h);
+    img_cursors = load_image("cursors.bmp");
+    key_black(img_cursors);
+    cursor_w = img_cursors->w / 4;
+    img_gun = load_image("gun.bmp");
+    key_top_left(img_gun);
+    gun_w = img_gun->w / 9;
+    gun_h = img_gun->h;
+
+    ft_main = load_font("ft_red.bmp");
+    ft_chart = load_font("ft_red.bmp");
+    ft_chart_highlight = load_font("ft_yellow.bmp");
+    ft_help = load_font("ft_red14.bmp");
+    ft_copyright = load_font("ft_neon.bmp");
+    ft_menu = ft_chart;
+    ft_menu_highlight = ft_chart_highlight;
+
+    wav_expl1 = load_sound("expl1.wav");
+    wav_expl2 = load_sound("expl2.wav");
+    wav_expl3 = load_sound("expl3.wav");
+    wav_autocannon = load_sound("autocannon.wav");
+    wav_gunfire = load_sound("gunfire.wav");
+    wav_scream1 = load_sound("scream1.wav");
+    wav_scream2 = load_sound("scream2.wav");
+    wav_click = load_sound("click.wav");
+    wav_highlight = load_sound("highlight.wav");
+
+    Uint8 data[DATA_CURSOR_BYTES];
+    Uint8 mask[DATA_CURSOR_BYTES];
+    data_cursor_bits(EMPTY_CURSOR_PICTURE, data, mask);
+    cr_empty = SDL_CreateCursor(data, mask, 16, 16, 8, 8);
+}
+
+void data_delete() {
+    free_image(&img_particles);
+    free_image(&img_ground);
+    free_image(&img_crater);
+    free_image(&img_small_crater);
+    free_image(&img_units);
+    free_image(&img_trees);
+    free_image(&img_shots);
+    free_image(&img_ammo);
+    free_image(&img_logo);
+    free_image(&img_icons);
+    free_image(&img_black);
+    free_image(&background);
+    free_image(&img_cursors);
+    free_image(&img_gun);
+    printf("%i images deleted\n", image_count);
+
+    free_font(&ft_main);
+    free_font(&ft_chart);
+    free_font(&ft_chart_highlight);
+    free_font(&ft_help);
+    free_font(&ft_copyright);
+    printf("%i fonts deleted\n", font_count);
+
+    free_sound(&wav_expl1);
+    free_sound(&wav_expl2);
+    free_sound(&wav_expl3);
+    free_sound(&wav_autocannon);
+    free_sound(&wav_gunfire);
+    free_sound(&wav_scream1);
+    free_sound(&wav_scream2);
+    free_sound(&wav_click);
+    free_sound(&wav_highlight);
+    printf("%i sounds deleted\n", sound_count);
+    fflush(stdout);
+
+    if (cr_empty) {
+        SDL_FreeCursor(cr_empty);
+        cr_empty = nullptr;
+    }
+}
+
+void data_play(Mix_Chunk* chunk) {
+    if (!audio_on || !chunk) return;
+    if (data_play_hook) data_play_hook(chunk);
+    Mix_PlayChannelTimed(-1, chunk, 0, -1);
+}
