@@ -1,6 +1,19 @@
 // The game shell: globals, start-up, the exit handler and the frame loop.
 #include "kestrin.h"
 
+#include <SDL_mixer.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "../battlefield/bfield.h"
+#include "../chart/chart.h"
+#include "../data/data.h"
+#include "../gp2x_joystick/gp2x_joystick.h"
+#include "game.h"
+#include "screens.h"
+
 SDL_Surface* screen = nullptr;
 Menu main_menu, pause_menu;
 int state = STATE_MENU;
@@ -16,3 +29,311 @@ char player_name[20] = "Tarlock";
 int game_end = 0;
 int timer_blink_delay = 0;
 int timer_visible = 1;
+
+Uint32 (*loop_ticks_hook)() = nullptr;
+
+namespace {
+
+constexpr const char* VERSION = "1.0.2";
+constexpr const char* CONSOLE_MENU_DIR = "/usr/gp2x";
+constexpr const char* CONSOLE_MENU = "/usr/gp2x/gp2xmenu";
+constexpr int INPUT_DELAY = 500;
+constexpr int CURSOR_STEP = 5;
+
+Uint32 loop_ticks() { return loop_ticks_hook ? loop_ticks_hook() : SDL_GetTicks(); }
+
+[[noreturn]] void startup_failure() {
+    puts(SDL_GetError());
+    fflush(stdout);
+    exit(1);
+}
+
+// Moves one pointer coordinate, stopping at the limit instead of wrapping.
+int cursor_move(int value, int step) {
+    int moved = value + step;
+    if (moved > CURSOR_LIMIT) return CURSOR_LIMIT;
+    if (moved < -CURSOR_LIMIT) return -CURSOR_LIMIT;
+    return moved;
+}
+
+void build_menus() {
+    menu_init(&main_menu, 230, 40);
+    menu_add_entry(&main_menu, "Enter Shooting Range", 101);
+    menu_add_entry(&main_menu, "Receive Briefing", 102);
+    menu_add_entry(&main_menu, "Topgunners", 103);
+    menu_add_entry(&main_menu, "", 0);
+    menu_add_entry(&main_menu, "Quit", 104);
+
+    menu_init(&pause_menu, 230, 40);
+    menu_add_entry(&pause_menu, "Resume Game", 102);
+    menu_add_entry(&pause_menu, "Quit Game", 101);
+}
+
+void draw_overlay(int ms) {
+    switch (state) {
+    case STATE_MENU:
+        draw_logo_centered(screen, 70);
+        menu_draw(&main_menu, screen);
+        break;
+    case STATE_HELP:
+        draw_help(screen);
+        break;
+    case STATE_CHART:
+        chart_draw(screen);
+        break;
+    case STATE_GAME:
+        draw_score();
+        draw_time(ms);
+        draw_ammo();
+        break;
+    case STATE_PAUSE:
+        menu_draw(&pause_menu, screen);
+        break;
+    }
+}
+
+void handle_menu(LoopState* loop, uint32_t buttons, const Uint8* keys) {
+    // Escape wins over whatever the menu chooses in the same frame; the
+    // chosen entry is still carried out.
+    if (keys[SDLK_ESCAPE]) loop->quit = 1;
+    if (!(buttons & GP2X_X)) {
+        menu_handle_motion(&main_menu, loop->cursor_x, loop->cursor_y);
+        return;
+    }
+    switch (menu_handle_click(&main_menu, loop->cursor_x, loop->cursor_y)) {
+    case 101:
+        state = STATE_GAME;
+        game_init();
+        break;
+    case 102:
+        state = STATE_HELP;
+        loop->input_delay = INPUT_DELAY;
+        break;
+    case 103:
+        state = STATE_CHART;
+        loop->input_delay = INPUT_DELAY;
+        break;
+    case 104:
+        loop->quit = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void handle_screen(LoopState* loop, uint32_t buttons, const Uint8* keys) {
+    if (keys[SDLK_ESCAPE] || keys[SDLK_SPACE] || keys[SDLK_RETURN] || (buttons & (GP2X_X | GP2X_B))) {
+        menu_handle_motion(&main_menu, -1, -1);
+        state = STATE_MENU;
+        loop->input_delay = INPUT_DELAY;
+    }
+}
+
+void handle_game(LoopState* loop, uint32_t buttons, const Uint8* keys, Uint32* ticks) {
+    if (keys[SDLK_ESCAPE]) {
+        game_finalize(0);
+        // The fades are not part of the next frame's time.
+        *ticks = loop_ticks();
+        state = STATE_CHART;
+        loop->input_delay = INPUT_DELAY;
+        return;
+    }
+    bfield_update_gun_dir(loop->cursor_x, loop->cursor_y);
+    if (bfield_gun_is_ready()) {
+        int kind = 0;
+        if (buttons & GP2X_B)
+            kind = 1;
+        else if (buttons & GP2X_A)
+            kind = 1;
+        else if (buttons & GP2X_X)
+            kind = 2;
+        if (kind) {
+            Vector target = {double(loop->cursor_x), double(loop->cursor_y), 0.0};
+            bfield_fire_gun(kind, &target, 60.0, 0.0);
+        }
+    }
+    if ((buttons & GP2X_Y) || keys[SDLK_SPACE]) {
+        if (!loop->reload_held) {
+            bfield_reload_gun();
+            loop->reload_held = 1;
+        }
+    } else {
+        loop->reload_held = 0;
+    }
+    if (buttons & GP2X_START) {
+        state = STATE_PAUSE;
+        loop->input_delay = INPUT_DELAY;
+    }
+}
+
+void handle_pause(LoopState* loop, uint32_t buttons, Uint32* ticks) {
+    if (!(buttons & GP2X_X)) {
+        menu_handle_motion(&pause_menu, loop->cursor_x, loop->cursor_y);
+        return;
+    }
+    switch (menu_handle_click(&pause_menu, loop->cursor_x, loop->cursor_y)) {
+    case 102:
+        state = STATE_GAME;
+        break;
+    case 101:
+        game_finalize(0);
+        *ticks = loop_ticks();
+        state = STATE_CHART;
+        loop->input_delay = INPUT_DELAY;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void main_loop_begin(LoopState* loop) {
+    loop->start_ticks = loop_ticks();
+    state = STATE_MENU;
+    bfield_init(0, &gun_base, &gun_img_offset);
+    loop->last_ticks = loop_ticks();
+    loop->input_delay = 0;
+    loop->cursor_x = 0;
+    loop->cursor_y = 0;
+    loop->frames = 0;
+    loop->reload_held = 0;
+    loop->quit = 0;
+}
+
+int main_loop_frame(LoopState* loop) {
+    Uint32 ticks = loop_ticks();
+    SDL_PumpEvents();
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    int ms = int(ticks - loop->last_ticks);
+
+    if (state != STATE_PAUSE) bfield_update(ms);
+
+    uint32_t buttons = gp2x_joystick_read();
+    if (buttons & GP2X_LEFT) loop->cursor_x = cursor_move(loop->cursor_x, -CURSOR_STEP);
+    if (buttons & GP2X_RIGHT) loop->cursor_x = cursor_move(loop->cursor_x, CURSOR_STEP);
+    if (buttons & GP2X_UP) loop->cursor_y = cursor_move(loop->cursor_y, -CURSOR_STEP);
+    if (buttons & GP2X_DOWN) loop->cursor_y = cursor_move(loop->cursor_y, CURSOR_STEP);
+    gp2x_warp_mouse(Uint16(loop->cursor_x), Uint16(loop->cursor_y));
+
+    if (loop->input_delay > 0) {
+        loop->input_delay -= ms;
+        if (loop->input_delay < 0) loop->input_delay = 0;
+    }
+
+    bfield_draw(screen, 0, 0);
+    draw_overlay(ms);
+    draw_cursor(screen, loop->cursor_x, loop->cursor_y);
+    gp2x_flip(screen);
+    loop->frames++;
+
+    // The clock runs on during the pause and the input delay, so the end of
+    // a game is never postponed by them.
+    if (state == STATE_GAME && time(nullptr) >= game_end) {
+        game_finalize(1);
+        state = STATE_CHART;
+        loop->last_ticks = loop_ticks();
+        loop->input_delay = INPUT_DELAY;
+        return 1;
+    }
+
+    if (loop->input_delay > 0) {
+        loop->last_ticks = ticks;
+        return 1;
+    }
+
+    switch (state) {
+    case STATE_MENU:
+        handle_menu(loop, buttons, keys);
+        break;
+    case STATE_HELP:
+    case STATE_CHART:
+        handle_screen(loop, buttons, keys);
+        break;
+    case STATE_GAME:
+        handle_game(loop, buttons, keys, &ticks);
+        break;
+    case STATE_PAUSE:
+        handle_pause(loop, buttons, &ticks);
+        break;
+    }
+
+    if (buttons & GP2X_SELECT) {
+        audio_on = audio_on ? 0 : 1;
+        loop->input_delay = INPUT_DELAY;
+    }
+    if (buttons & GP2X_R) take_screenshot();
+
+    if (loop->quit) return 0;
+    loop->last_ticks = ticks;
+    return 1;
+}
+
+void main_loop_end(LoopState* loop) {
+    double elapsed = double(loop_ticks() - loop->start_ticks);
+    printf("Time: %.2f, Frames: %i\n", elapsed / 1000.0, loop->frames);
+    // A loop left within its first millisecond has no rate to speak of.
+    printf("FPS: %.2f\n", elapsed > 0.0 ? loop->frames * 1000.0 / elapsed : 0.0);
+    fflush(stdout);
+    fade_screen(1, 500);
+}
+
+void main_loop() {
+    LoopState loop;
+    main_loop_begin(&loop);
+    while (main_loop_frame(&loop)) {
+    }
+    main_loop_end(&loop);
+}
+
+void Terminate() {
+    gp2x_joystick_deinit();
+    SDL_Quit();
+    // execl replaces the process: nothing buffered may be left behind.
+    fflush(stdout);
+    if (chdir(CONSOLE_MENU_DIR) != 0) {
+        // Without the console's directory execl fails below as well.
+    }
+    execl(CONSOLE_MENU, CONSOLE_MENU, static_cast<char*>(nullptr));
+}
+
+int kestrin_main(int, char**) {
+    printf("KESTRIN v%s\n", VERSION);
+    puts("Kestrin - artillery on the shooting range");
+    puts("Copyright (C) the kestrin developers");
+    puts("---");
+    puts("Console and desktop port by the kestrin developers");
+    fflush(stdout);
+
+    srand(unsigned(time(nullptr)));
+
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
+    // Without a display there is nothing to draw on: fail like the others.
+    if (!SDL_SetVideoMode(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF)) {
+        puts(SDL_GetError());
+        fflush(stdout);
+        SDL_Quit();
+        exit(1);
+    }
+    screen = SDL_GetVideoSurface();
+    atexit(SDL_Quit);
+    SDL_WM_SetCaption("QKestrin", nullptr);
+    SDL_JoystickOpen(0);
+    gp2x_joystick_init();
+
+    if (gp2x_open_audio(audio_freq, Uint16(audio_format), audio_channels, 1024) < 0) startup_failure();
+    Mix_AllocateChannels(16);
+
+    atexit(Terminate);
+    atexit(data_delete);
+    data_load();
+    chart_load();
+
+    SDL_SetCursor(cr_empty);
+    build_menus();
+
+    main_loop();
+
+    Mix_CloseAudio();
+    return 0;
+}

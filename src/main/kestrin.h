@@ -22,3 +22,27 @@ extern int timer_blink_delay, timer_visible;
 int kestrin_main(int argc, char** argv);
 void Terminate();
 void main_loop();
+
+// The frame loop's own variables, in one record so that a test can run the
+// loop one frame at a time: main_loop is main_loop_begin, main_loop_frame
+// until it returns 0, then main_loop_end.
+struct LoopState {
+    int cursor_x, cursor_y;  // the pointer; kept within +-CURSOR_LIMIT
+    int input_delay;         // ms during which input is not acted on
+    int reload_held;
+    int quit;
+    int frames;
+    Uint32 start_ticks, last_ticks;
+};
+
+// The pointer is not limited to the screen, but it stops this far out so
+// that no position arithmetic can overflow.
+constexpr int CURSOR_LIMIT = 1 << 29;
+
+void main_loop_begin(LoopState* loop);
+int main_loop_frame(LoopState* loop);  // one frame; 0 once the player has quit
+void main_loop_end(LoopState* loop);
+
+// Test seam: when set, the frame loop takes its ticks from here instead of
+// SDL_GetTicks (fades and waits keep the real clock).
+extern Uint32 (*loop_ticks_hook)();
