@@ -1,0 +1,13 @@
+# A cross build cannot run the data tools (they skip themselves when cross
+# compiling); it takes the data a host build generated.
+#   -DKESTRIN_HOST_DATA_DIR=<host build>/data
+if(CMAKE_CROSSCOMPILING)
+  set(KESTRIN_HOST_DATA_DIR "" CACHE PATH "data directory of a host build (gfx/, sounds/)")
+  if(NOT IS_DIRECTORY "${KESTRIN_HOST_DATA_DIR}/gfx")
+    message(FATAL_ERROR "cross build: set KESTRIN_HOST_DATA_DIR to a host build's data directory")
+  endif()
+  add_custom_target(host_data
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${KESTRIN_HOST_DATA_DIR} ${KESTRIN_DATA_DIR}
+    COMMENT "Copying the host build's data")
+  add_dependencies(gamedata host_data)
+endif()

@@ -1,0 +1,39 @@
+# Cross build for the console's CPU: Debian's armel compiler, ARMv5TE without
+# an FPU (Debian's armel libraries need ARMv5TE), against the sysroot that
+# scripts/arm-sysroot.sh unpacks. Programs run under qemu's user-mode ARM926.
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake -DKESTRIN_ARM_SYSROOT=<dir>
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+
+if(NOT KESTRIN_ARM_SYSROOT)
+  message(FATAL_ERROR "set KESTRIN_ARM_SYSROOT to the armel sysroot (scripts/arm-sysroot.sh)")
+endif()
+# try_compile projects read this file again and need the sysroot too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRIN_ARM_SYSROOT)
+
+set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
+
+# The compiler keeps its own libc (/usr/arm-linux-gnueabi); the sysroot adds
+# the libraries above it. Their dependencies are resolved from the sysroot.
+set(_armlib ${KESTRIN_ARM_SYSROOT}/usr/lib/arm-linux-gnueabi)
+set(_armlinks "-Wl,-rpath-link,${_armlib} -Wl,-rpath-link,${KESTRIN_ARM_SYSROOT}/lib/arm-linux-gnueabi -Wl,-rpath-link,${_armlib}/pulseaudio")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_armlinks}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_armlinks}")
+
+set(CMAKE_FIND_ROOT_PATH ${KESTRIN_ARM_SYSROOT} /usr/arm-linux-gnueabi)
+set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The host's pkg-config, reading the sysroot's .pc files only.
+set(ENV{PKG_CONFIG_SYSROOT_DIR} ${KESTRIN_ARM_SYSROOT})
+set(ENV{PKG_CONFIG_LIBDIR} "${_armlib}/pkgconfig:${KESTRIN_ARM_SYSROOT}/usr/share/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
+# binfmt_misc may not be mounted: every ARM program runs through qemu.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm926 -L ${KESTRIN_ARM_SYSROOT})
