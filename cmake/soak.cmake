@@ -1,0 +1,11 @@
+# The soak: a long saturated battle. CTest runs a short one; `make soak`
+# runs a full simulated hour under the sanitizers.
+add_executable(kestrin_soak ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp)
+target_link_libraries(kestrin_soak PRIVATE kestrin_core)
+target_include_directories(kestrin_soak PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(kestrin_soak PRIVATE KESTRIN_DATA_DIR="${KESTRIN_DATA_DIR}")
+add_dependencies(kestrin_soak gamedata)
+if(KESTRIN_TESTS)
+  add_test(NAME Soak.Short COMMAND kestrin_soak 300)
+  set_tests_properties(Soak.Short PROPERTIES ENVIRONMENT "${KESTRIN_TEST_ENV}" TIMEOUT 1200)
+endif()

@@ -1,0 +1,55 @@
+// Fuzzes the chart file reader: whatever the file holds, loading gives ten
+// entries with names of at most 18 characters, and a chart saved after a new
+// entry loads back exactly as it was in memory.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "chart/chart.h"
+
+static std::string chart_file;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char dir[] = "/tmp/kestrin-fuzz-chart-XXXXXX";
+    if (!mkdtemp(dir)) abort();
+    setenv("HOME", dir, 1);
+    chart_file = std::string(dir) + "/.kestrin.hscr";
+    // The chart reports every load on stdout; a million loads would drown the log.
+    if (!freopen("/dev/null", "w", stdout)) abort();
+    return 0;
+}
+
+static void check_entries() {
+    for (int i = 0; i < CHART_SIZE; i++) {
+        const ChartEntry& e = chart_entries[i];
+        if (memchr(e.name, 0, sizeof e.name) == nullptr || strlen(e.name) > 18) __builtin_trap();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* f = fopen(chart_file.c_str(), "wb");
+    if (!f) abort();
+    if (size && fwrite(data, 1, size, f) != size) abort();
+    fclose(f);
+
+    chart_load();
+    check_entries();
+
+    int score = 0;
+    if (size >= 4) memcpy(&score, data, 4);
+    chart_add_entry(size > 4 ? reinterpret_cast<const char*>(data) + 4 : "fuzz", score);
+    check_entries();
+    chart_save();
+
+    ChartEntry saved[CHART_SIZE];
+    memcpy(saved, chart_entries, sizeof saved);
+    chart_load();
+    for (int i = 0; i < CHART_SIZE; i++) {
+        if (strcmp(saved[i].name, chart_entries[i].name) != 0) __builtin_trap();
+        if (saved[i].score != chart_entries[i].score) __builtin_trap();
+    }
+    return 0;
+}
