@@ -5,3 +5,7 @@ endif()
 if(KESTRIN_TESTS AND TARGET test_badchart)
   add_dependencies(test_badchart kestrin kestrin_fasttime)
 endif()
+add_library(kestrin_fasttime SHARED ${CMAKE_SOURCE_DIR}/tests/shim/fasttime.c)
+# A preloaded library cannot carry the sanitizer runtime: the game has it.
+target_compile_options(kestrin_fasttime PRIVATE -fno-sanitize=all)
+target_link_options(kestrin_fasttime PRIVATE -fno-sanitize=all)
