@@ -82,8 +82,7 @@ void draw_score() {
     if (player_score < 0) player_score = 0;
     char text[8];
     // A score of eight digits or more shows its first seven.
-    snprintf(text, sizeof text, "%06i", player_score);
-    text[sizeof text - 1] = '\0';
+    if (snprintf(text, sizeof text, "%06i", player_score) >= int(sizeof text)) text[sizeof text - 1] = '\0';
     PutString2(screen, ft_main, 10, 10, text);
 }
 
