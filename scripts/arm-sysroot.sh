@@ -44,7 +44,7 @@ mapfile -t closure < <(apt-cache depends --recurse --no-recommends --no-suggests
 wanted=()
 for p in "${closure[@]}" "${devel[@]}"; do
   case "$p" in
-    libsdl1.2-compat*|libsdl2-*) continue ;;
+    libsdl1.2-compat*) continue ;;
     *:armel) wanted+=("$p") ;;
   esac
 done

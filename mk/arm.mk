@@ -1,0 +1,53 @@
+# The console build: Debian's armel cross compiler, the test suite under
+# qemu's user-mode ARM926, and guest instructions per frame.
+#   make check-arm   sysroot, cross build (desktop and console homes), ctest under qemu
+#   make bench-arm   guest instructions per typical and per saturated frame
+ARM_BUILD ?= build-arm
+ARM_GP2X_BUILD ?= $(ARM_BUILD)-gp2x
+ARM_SYSROOT ?= $(ARM_BUILD)/sysroot
+ARM_DEBS ?= $(ARM_BUILD)/debs
+ARM_BENCH_FRAMES ?= 300
+# Tests that cannot run under user-mode emulation: the ones that need an X
+# server, and the ones that fork and exec the game binary (no binfmt here, so
+# the child would be an ARM program the host kernel cannot start).
+ARM_CTEST_EXCLUDE ?= -LE e2e -E "^(BadInput|BadChart|ChartKill)"
+
+ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
+ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
+	-DKESTRIN_ARM_SYSROOT=$(ARM_SYSROOT_ABS) -DKESTRIN_HOST_DATA_DIR=$(abspath $(BUILD))/data
+ARM_QEMU = qemu-arm -cpu arm926 -L $(ARM_SYSROOT_ABS)
+ARM_PLUGIN = $(ARM_BUILD)/insn_count.so
+
+.PHONY: bootstrap-arm arm-sysroot arm-host-data build-arm build-arm-gp2x check-arm bench-arm
+
+bootstrap-arm: bootstrap
+	@bash scripts/bootstrap.sh arm
+
+arm-sysroot: bootstrap-arm
+	@bash scripts/arm-sysroot.sh $(ARM_SYSROOT) $(ARM_DEBS)
+
+# The data tools run on the host; the cross builds copy what they made.
+arm-host-data: bootstrap
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target gamedata
+
+build-arm: arm-sysroot arm-host-data
+	cmake -S . -B $(ARM_BUILD) $(ARM_CMAKE) $(CMAKE_FLAGS)
+	cmake --build $(ARM_BUILD) -j$(JOBS)
+
+# The console's own home (register window) compiles and links too; it cannot
+# run here, so it has no tests.
+build-arm-gp2x: arm-sysroot arm-host-data
+	cmake -S . -B $(ARM_GP2X_BUILD) $(ARM_CMAKE) -DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(ARM_GP2X_BUILD) -j$(JOBS) --target kestrin
+
+check-arm: build-arm build-arm-gp2x
+	cd $(ARM_BUILD) && ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
+
+$(ARM_PLUGIN): tools/qemu-plugin/insn_count.c
+	@mkdir -p $(ARM_BUILD)
+	cc -shared -fPIC -O2 -Wall -Wextra -fvisibility=hidden -o $@ $<
+
+bench-arm: build-arm $(ARM_PLUGIN)
+	cmake --build $(ARM_BUILD) -j$(JOBS) --target kestrin_arm_frames
+	@bash scripts/arm-bench.sh "$(ARM_QEMU)" $(ARM_PLUGIN) $(ARM_BUILD) $(ARM_BENCH_FRAMES)
