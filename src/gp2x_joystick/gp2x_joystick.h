@@ -10,6 +10,11 @@ extern int gp2x_dev;
 extern volatile uint32_t* gp2x_memregl;
 extern volatile uint16_t* gp2x_memregs;
 extern int MDIV, PDIV, SCALE;
+extern int cpufreq;                // clock in MHz saved by the first gp2x_set_cpu_speed; 0 = none
+// What gp2x_joystick_init mapped, the only memory deinit unmaps: a window
+// that a test points gp2x_memregs at is never unmapped. Null on a desktop.
+extern void* gp2x_mapped_window;
+constexpr unsigned GP2X_WINDOW_SIZE = 0x10000;
 
 void gp2x_joystick_init();
 uint32_t gp2x_joystick_read();
@@ -21,6 +26,9 @@ unsigned get_freq_920_CLK();
 unsigned get_920_Div();
 void gp2x_set_cpu_speed(int mhz);
 void gp2x_restore_cpu_speed();
+// The word built from the register window (ports C, D and M); 0 without a
+// window. The console's gp2x_joystick_read is this; tests call it anywhere.
+uint32_t gp2x_read_registers();
 
 // Button bits of the word.
 enum : uint32_t {
@@ -31,6 +39,8 @@ enum : uint32_t {
 };
 
 // Test seam: while set, gp2x_joystick_read returns what the hook returns.
+// (Headless tests may also write SDL_GetKeyState(NULL) directly: the dummy
+// video driver keeps those values across SDL_PumpEvents.)
 extern uint32_t (*gp2x_button_hook)();
 
 // Shows a finished frame. The console's flip waits for the display; on a
@@ -44,3 +54,20 @@ void gp2x_warp_mouse(Uint16 x, Uint16 y);
 // Mix_OpenAudio; on a desktop without a sound device it says so in one line
 // and opens SDL's dummy driver so the game runs silent. Result as Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
+
+// Presentation cap of gp2x_flip and gp2x_update_rects on a desktop, in frames
+// per second; 0 turns the pacing off (tests that run many frames).
+extern int gp2x_frame_rate_cap;
+
+// The desktop stand-in's pure parts (desktop build only).
+// Word from a keyboard array indexed by SDL key code (SDL_GetKeyState).
+uint32_t gp2x_keys_word(const Uint8* keys);
+// Word from pad 0: hat 0, axes 0/1 and a bit per button (bit i = button i).
+uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
+constexpr int GP2X_PAD_DEAD_ZONE = 8000;
+// True when SDL_GetAppState's flags allow moving the player's mouse.
+bool gp2x_warp_allowed(Uint8 app_state);
+// When the next frame may be shown, in nanoseconds of a steady clock: one
+// period after the previous present, but never earlier than now, so a stall
+// is not made up afterwards by a burst of frames.
+int64_t gp2x_pace_due(int64_t now_ns, int64_t last_ns, int64_t period_ns);

@@ -1,0 +1,61 @@
+// The console's home: the register window mapped from /dev/mem, and SDL's own
+// flip, update, warp and audio, which on the console behave as the game wants.
+// A 64-bit off_t keeps the window's offset 0xC0000000 positive on 32-bit ARM.
+#define _FILE_OFFSET_BITS 64
+#include <SDL_mixer.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gp2x_joystick.h"
+
+namespace {
+constexpr off_t WINDOW_BASE = off_t(0xC0000000u);
+}
+
+void gp2x_joystick_init() {
+    atexit(gp2x_joystick_deinit);
+    if (gp2x_dev == 0) {
+        int fd = open("/dev/mem", O_RDWR);
+        if (fd < 0) {
+            printf("gp2x: cannot open /dev/mem (%s): buttons and stick read as released\n",
+                   strerror(errno));
+            return;
+        }
+        gp2x_dev = fd;
+    }
+    void* window = mmap(nullptr, GP2X_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, gp2x_dev,
+                        WINDOW_BASE);
+    if (window == MAP_FAILED) {
+        printf("gp2x: cannot map the register window (%s): buttons and stick read as released\n",
+               strerror(errno));
+        return;
+    }
+    // A second init maps again; the first mapping is given back, not leaked.
+    if (gp2x_mapped_window) munmap(gp2x_mapped_window, GP2X_WINDOW_SIZE);
+    gp2x_mapped_window = window;
+    gp2x_memregl = static_cast<volatile uint32_t*>(window);
+    gp2x_memregs = static_cast<volatile uint16_t*>(window);
+}
+
+uint32_t gp2x_joystick_read() {
+    if (gp2x_button_hook) return gp2x_button_hook();
+    return gp2x_read_registers();
+}
+
+void gp2x_flip(SDL_Surface* surface) { SDL_Flip(surface); }
+
+void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects) {
+    SDL_UpdateRects(surface, n, rects);
+}
+
+void gp2x_warp_mouse(Uint16 x, Uint16 y) { SDL_WarpMouse(x, y); }
+
+int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
+    return Mix_OpenAudio(freq, format, channels, chunksize);
+}
