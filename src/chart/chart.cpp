@@ -115,6 +115,10 @@ void report_write_failure(const std::string& path, int err) {
 void chart_add_entry(const char* name, int score) {
     ChartEntry* slot = &chart_entries[CHART_SIZE];
     copy_name(slot->name, name);
+    // A name is one line of the file; a line break inside it would shift
+    // every line after it and turn names into scores.
+    for (char* c = slot->name; *c; c++)
+        if (*c == '\n') *c = ' ';
     slot->score = score;
     slot->is_new = 1;
     // Strictly-less swaps keep equal scores in their order, so a newcomer

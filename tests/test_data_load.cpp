@@ -1,0 +1,234 @@
+// data_load as a whole process: a child opens the headless display and
+// mixer, registers the release at exit as the shell does, and loads from a
+// data directory of links with one file left out or replaced. The child's
+// whole output and its exit status are compared with what the load must
+// print: one line per resource, SDL's reason for a failure, and the three
+// counters as they stood. Run on the tiny fixture data and on the game's
+// generated data.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "test_data_fixture.h"
+
+namespace {
+
+enum Kind { IMAGE, CREATED, FONT, SOUND };
+
+struct Resource {
+    Kind kind;
+    const char* file;  // nullptr for the created sheets
+};
+
+// Load order.
+constexpr Resource LOAD_ORDER[] = {
+    {IMAGE, "ground.bmp"},    {IMAGE, "particles.bmp"},  {IMAGE, "crater.bmp"},
+    {IMAGE, "small_crater.bmp"}, {IMAGE, "units.bmp"},   {IMAGE, "trees.bmp"},
+    {IMAGE, "shots.bmp"},     {IMAGE, "ammo.bmp"},       {IMAGE, "logo.bmp"},
+    {IMAGE, "icons.bmp"},     {CREATED, nullptr},        {CREATED, nullptr},
+    {IMAGE, "cursors.bmp"},   {IMAGE, "gun.bmp"},        {FONT, "ft_red.bmp"},
+    {FONT, "ft_red.bmp"},     {FONT, "ft_yellow.bmp"},   {FONT, "ft_red14.bmp"},
+    {FONT, "ft_neon.bmp"},    {SOUND, "expl1.wav"},      {SOUND, "expl2.wav"},
+    {SOUND, "expl3.wav"},     {SOUND, "autocannon.wav"}, {SOUND, "gunfire.wav"},
+    {SOUND, "scream1.wav"},   {SOUND, "scream2.wav"},    {SOUND, "click.wav"},
+    {SOUND, "highlight.wav"},
+};
+constexpr int RESOURCES = sizeof LOAD_ORDER / sizeof LOAD_ORDER[0];
+
+std::string progress(const Resource& r) {
+    switch (r.kind) {
+    case CREATED: return "creating 640x480 bitmap ... ";
+    case SOUND: return std::string("loading ./sounds/") + r.file + " ... ";
+    default: return std::string("loading ./gfx/") + r.file + " ... ";
+    }
+}
+
+std::string counters(int images, int fonts, int sounds) {
+    return std::to_string(images) + " images deleted\n" + std::to_string(fonts) + " fonts deleted\n" +
+           std::to_string(sounds) + " sounds deleted\n";
+}
+
+// Everything printed before resource `upto` starts, and the counters then.
+std::string lines_before(int upto, int* images, int* fonts, int* sounds) {
+    std::string out;
+    *images = *fonts = *sounds = 0;
+    for (int i = 0; i < upto; i++) {
+        out += progress(LOAD_ORDER[i]) + "ok\n";
+        if (LOAD_ORDER[i].kind == SOUND) ++*sounds;
+        else ++*images;
+        if (LOAD_ORDER[i].kind == FONT) ++*fonts;
+    }
+    return out;
+}
+
+struct Outcome {
+    int status = -1;  // exit code, -1 when killed
+    std::string out;
+};
+
+void close_sdl() {
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
+// Loads in a child whose working directory is `dir`.
+Outcome load_in_child(const std::string& dir) {
+    const std::string out_path = dir + "/stdout.txt";
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        test_support::open_display();
+        // As the shell does it: the release runs first at exit, SDL goes after.
+        atexit(close_sdl);
+        atexit(data_delete);
+        data_load();
+        exit(0);
+    }
+    Outcome o;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.out = fixture::read_bytes(out_path);
+    return o;
+}
+
+const char* subdir(const char* file) {
+    return std::string(file).find(".wav") != std::string::npos ? "sounds" : "gfx";
+}
+
+// A data directory of links into `source`, with `file` left out, or
+// replaced by `content` when that is given.
+std::string farm(const std::string& source, const char* file, const std::string* content) {
+    const std::string root = fixture::temp_dir("data-farm");
+    for (const char* sub : {"gfx", "sounds"}) {
+        const std::string from = source + "/" + sub, to = root + "/" + sub;
+        mkdir(to.c_str(), 0755);
+        DIR* d = opendir(from.c_str());
+        if (!d) continue;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || (file && name == file)) continue;
+            if (symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()) != 0) abort();
+        }
+        closedir(d);
+    }
+    if (file && content) fixture::write_bytes(root + "/" + subdir(file) + "/" + file, *content);
+    return root;
+}
+
+std::string fixture_dir;
+
+std::string fixture_source() {
+    if (fixture_dir.empty()) {
+        fixture_dir = fixture::temp_dir("data-source");
+        fixture::write_data_dir(fixture_dir);
+    }
+    return fixture_dir;
+}
+
+// Only the parent reaches this; the children end inside their test.
+struct RemoveFixture : ::testing::Environment {
+    void TearDown() override {
+        if (!fixture_dir.empty()) fixture::remove_tree(fixture_dir);
+    }
+};
+const auto* remove_fixture = ::testing::AddGlobalTestEnvironment(new RemoveFixture);
+
+std::string source_dir(const std::string& which) {
+    return which == "fixture" ? fixture_source() : std::string(KESTRIN_DATA_DIR);
+}
+
+class Load : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        source = source_dir(GetParam());
+        ASSERT_EQ(access((source + "/gfx/ground.bmp").c_str(), R_OK), 0)
+            << source << " holds no data: build the gamedata target first";
+    }
+    void TearDown() override {
+        for (const std::string& d : farms) fixture::remove_tree(d);
+    }
+    Outcome run(const char* file, const std::string* content) {
+        farms.push_back(farm(source, file, content));
+        return load_in_child(farms.back());
+    }
+    std::string source;
+    std::vector<std::string> farms;
+};
+
+TEST_P(Load, ACompleteLoadPrintsEveryLineAndReleasesEverything) {
+    const Outcome o = run(nullptr, nullptr);
+    int images, fonts, sounds;
+    const std::string want = lines_before(RESOURCES, &images, &fonts, &sounds);
+    ASSERT_EQ(images, 19);
+    ASSERT_EQ(fonts, 5);
+    ASSERT_EQ(sounds, 9);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, want + counters(19, 5, 9));
+}
+
+// One resource that cannot be had: the load stops right there, names the
+// file, gives SDL's reason on the same line, and the release at exit reports
+// exactly what had been loaded before it.
+struct Failure {
+    const char* name;
+    int index;  // into LOAD_ORDER
+    const char* content;  // nullptr: the file is missing
+    size_t keep;  // with content "": keep this fraction (1/keep) of the real file
+};
+
+constexpr const char* TEXT = "this is not a picture\n";
+
+const Failure FAILURES[] = {
+    {"missing ground.bmp: nothing held yet", 0, nullptr, 0},
+    {"missing highlight.wav: everything but the last sound", 27, nullptr, 0},
+    {"truncated units.bmp", 4, "", 3},
+    {"text as trees.bmp", 5, TEXT, 0},
+    {"text as gun.bmp, after the created sheets", 13, TEXT, 0},
+    {"text as ft_yellow.bmp: two fonts made", 16, TEXT, 0},
+    {"text as expl1.wav", 19, TEXT, 0},
+    {"missing scream2.wav", 25, nullptr, 0},
+};
+
+TEST_P(Load, AFailureEndsWithStatusOneAndTheCountersAsTheyStood) {
+    for (const Failure& f : FAILURES) {
+        SCOPED_TRACE(f.name);
+        const char* file = LOAD_ORDER[f.index].file;
+        std::string content;
+        if (f.content && f.keep) {
+            const std::string whole = fixture::read_bytes(source + "/gfx/" + file);
+            ASSERT_GT(whole.size(), 100u);
+            content = whole.substr(0, whole.size() / f.keep);
+        } else if (f.content) {
+            content = f.content;
+        }
+        const Outcome o = run(file, f.content ? &content : nullptr);
+        EXPECT_EQ(o.status, 1) << o.out;
+
+        int images, fonts, sounds;
+        const std::string before = lines_before(f.index, &images, &fonts, &sounds) + progress(LOAD_ORDER[f.index]);
+        const std::string after = counters(images, fonts, sounds);
+        ASSERT_EQ(o.out.substr(0, before.size()), before) << o.out;
+        ASSERT_GE(o.out.size(), before.size() + after.size());
+        EXPECT_EQ(o.out.substr(o.out.size() - after.size()), after) << o.out;
+        // Between them: SDL's reason, one line.
+        const std::string reason = o.out.substr(before.size(), o.out.size() - before.size() - after.size());
+        ASSERT_GE(reason.size(), 2u) << "no reason given:\n" << o.out;
+        EXPECT_EQ(reason.back(), '\n');
+        EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
+        EXPECT_NE(reason.substr(0, 2), "ok") << reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, Load, ::testing::Values("fixture", "generated"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+}  // namespace
