@@ -1,0 +1,282 @@
+// The desktop stand-in: keyboard and pad mapped onto the console's button
+// word, the test seams, focus-aware warping, presentation pacing's schedule,
+// the silent-audio fallback, and that /dev/mem is never opened or mapped.
+#include <gtest/gtest.h>
+
+#ifndef KESTRIN_GP2X
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gp2x_joystick/gp2x_joystick.h"
+
+namespace {
+
+struct KeyCase {
+    std::vector<SDLKey> keys;
+    uint32_t word;
+};
+
+TEST(GP2XDesktopKeys, KeyboardMapsOntoTheWord) {
+    const KeyCase cases[] = {
+        {{}, 0},
+        {{SDLK_UP}, GP2X_UP},
+        {{SDLK_LEFT}, GP2X_LEFT},
+        {{SDLK_DOWN}, GP2X_DOWN},
+        {{SDLK_RIGHT}, GP2X_RIGHT},
+        // Two arrows give the diagonal the console's word carries: its neighbours.
+        {{SDLK_UP, SDLK_LEFT}, 0x5},
+        {{SDLK_DOWN, SDLK_RIGHT}, 0x50},
+        {{SDLK_a}, GP2X_A},
+        {{SDLK_b}, GP2X_B},
+        {{SDLK_x}, GP2X_X},
+        {{SDLK_y}, GP2X_Y},
+        {{SDLK_a, SDLK_x}, 0x5000},
+        {{SDLK_l}, GP2X_L},
+        {{SDLK_r}, GP2X_R},
+        {{SDLK_p}, GP2X_START},
+        {{SDLK_RETURN}, GP2X_START},
+        {{SDLK_p, SDLK_RETURN}, GP2X_START},
+        {{SDLK_s}, GP2X_SELECT},
+        // The shell reads these itself; they press no button.
+        {{SDLK_ESCAPE}, 0},
+        {{SDLK_SPACE}, 0},
+        {{SDLK_q, SDLK_z, SDLK_KP8, SDLK_LSHIFT}, 0},
+    };
+    for (const KeyCase& c : cases) {
+        Uint8 keys[SDLK_LAST] = {};
+        std::string names;
+        for (SDLKey k : c.keys) {
+            keys[k] = 1;
+            names += std::to_string(int(k)) + " ";
+        }
+        EXPECT_EQ(gp2x_keys_word(keys), c.word) << "keys " << names;
+    }
+}
+
+TEST(GP2XDesktopPad, HatAxesAndButtonsMapOntoTheWord) {
+    constexpr Sint16 DZ = GP2X_PAD_DEAD_ZONE;
+    struct {
+        const char* what;
+        Uint8 hat;
+        Sint16 ax, ay;
+        uint32_t buttons, word;
+    } const cases[] = {
+        {"centred", SDL_HAT_CENTERED, 0, 0, 0, 0},
+        {"hat up", SDL_HAT_UP, 0, 0, 0, GP2X_UP},
+        {"hat right", SDL_HAT_RIGHT, 0, 0, 0, GP2X_RIGHT},
+        {"hat down", SDL_HAT_DOWN, 0, 0, 0, GP2X_DOWN},
+        {"hat left", SDL_HAT_LEFT, 0, 0, 0, GP2X_LEFT},
+        {"hat up-left", SDL_HAT_LEFTUP, 0, 0, 0, 0x5},
+        {"hat down-right", SDL_HAT_RIGHTDOWN, 0, 0, 0, 0x50},
+        {"axes inside the dead zone", SDL_HAT_CENTERED, DZ, Sint16(-DZ), 0, 0},
+        {"axis x just past it", SDL_HAT_CENTERED, Sint16(DZ + 1), 0, 0, GP2X_RIGHT},
+        {"axis x full left", SDL_HAT_CENTERED, -32768, 0, 0, GP2X_LEFT},
+        {"axis y full up", SDL_HAT_CENTERED, 0, -32768, 0, GP2X_UP},
+        {"axis y full down", SDL_HAT_CENTERED, 0, 32767, 0, GP2X_DOWN},
+        {"axes diagonal", SDL_HAT_CENTERED, 20000, -20000, 0, GP2X_UP | GP2X_RIGHT},
+        {"hat and axis agree", SDL_HAT_UP, 0, -32768, 0, GP2X_UP},
+        {"button 0", SDL_HAT_CENTERED, 0, 0, 1u << 0, GP2X_A},
+        {"button 1", SDL_HAT_CENTERED, 0, 0, 1u << 1, GP2X_B},
+        {"button 2", SDL_HAT_CENTERED, 0, 0, 1u << 2, GP2X_X},
+        {"button 3", SDL_HAT_CENTERED, 0, 0, 1u << 3, GP2X_Y},
+        {"button 4", SDL_HAT_CENTERED, 0, 0, 1u << 4, GP2X_L},
+        {"button 5", SDL_HAT_CENTERED, 0, 0, 1u << 5, GP2X_R},
+        {"button 6", SDL_HAT_CENTERED, 0, 0, 1u << 6, GP2X_SELECT},
+        {"button 7", SDL_HAT_CENTERED, 0, 0, 1u << 7, GP2X_START},
+        {"buttons past 7 press nothing", SDL_HAT_CENTERED, 0, 0, 0xFFFFFF00u, 0},
+        {"all eight and the hat", SDL_HAT_LEFTDOWN, 0, 0, 0xFF, 0xFF14},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gp2x_pad_word(c.hat, c.ax, c.ay, c.buttons), c.word) << c.what;
+}
+
+// SDL's keyboard array, as the frame loop reads it, with the dummy video driver.
+struct GP2XDesktopSDL : ::testing::Test {
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF), nullptr);
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void TearDown() override {
+        gp2x_button_hook = nullptr;
+        Uint8* keys = SDL_GetKeyState(nullptr);
+        keys[SDLK_LEFT] = keys[SDLK_x] = keys[SDLK_RETURN] = 0;
+    }
+};
+
+TEST_F(GP2XDesktopSDL, WrittenKeyStateReachesTheReadAfterPumping) {
+    SDL_PumpEvents();
+    EXPECT_EQ(gp2x_joystick_read(), 0u);  // no pad on a test machine, no key down
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    keys[SDLK_LEFT] = 1;
+    keys[SDLK_x] = 1;
+    SDL_PumpEvents();
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT | GP2X_X);
+    keys[SDLK_x] = 0;
+    keys[SDLK_RETURN] = 1;
+    SDL_PumpEvents();
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT | GP2X_START);
+}
+
+uint32_t scripted_word() { return GP2X_Y | GP2X_DOWN | 0xABCD0000u; }
+
+TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {
+    SDL_GetKeyState(nullptr)[SDLK_LEFT] = 1;
+    gp2x_button_hook = scripted_word;
+    EXPECT_EQ(gp2x_joystick_read(), scripted_word());
+    gp2x_button_hook = nullptr;
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT);
+}
+
+TEST(GP2XDesktopWarp, OnlyWithInputAndMouseFocus) {
+    struct {
+        Uint8 state;
+        bool warp;
+    } const cases[] = {
+        {0, false},
+        {SDL_APPACTIVE, false},
+        {SDL_APPINPUTFOCUS, false},
+        {SDL_APPMOUSEFOCUS, false},
+        {SDL_APPACTIVE | SDL_APPMOUSEFOCUS, false},
+        {SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, true},
+        {SDL_APPACTIVE | SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gp2x_warp_allowed(c.state), c.warp) << int(c.state);
+}
+
+TEST_F(GP2XDesktopSDL, WarpFollowsTheWindowsFocus) {
+    int x0, y0;
+    SDL_GetMouseState(&x0, &y0);
+    gp2x_warp_mouse(123, 45);
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    if (gp2x_warp_allowed(SDL_GetAppState())) {
+        EXPECT_EQ(x, 123);
+        EXPECT_EQ(y, 45);
+    } else {
+        EXPECT_EQ(x, x0);
+        EXPECT_EQ(y, y0);
+    }
+}
+
+TEST(GP2XDesktopPace, PresentsOnePeriodAfterThePreviousButNeverCatchesUp) {
+    constexpr int64_t P = 16666666;  // 1/60 s
+    struct {
+        const char* what;
+        int64_t now, last, due;
+    } const cases[] = {
+        {"first frame shows at once", 5000000000, 0, 5000000000},
+        {"a quick frame waits for its period", 1000000000, 995000000, 995000000 + P},
+        {"exactly on time", 1000000000 + P, 1000000000, 1000000000 + P},
+        {"a late frame shows at once", 1000000000 + P + 3000000, 1000000000, 1000000000 + P + 3000000},
+        {"after a 2 s stall the cadence restarts now", 3000000000, 1000000000, 3000000000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gp2x_pace_due(c.now, c.last, P), c.due) << c.what;
+
+    // After the stall the next frames come one period apart, not in a burst.
+    int64_t last = gp2x_pace_due(3000000000, 1000000000, P);
+    int64_t next = gp2x_pace_due(3000000000 + 1000000, last, P);
+    EXPECT_EQ(next - last, P);
+}
+
+bool process_uses_dev_mem() {
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(fds)) {
+            char target[256] = {};
+            std::string link = std::string("/proc/self/fd/") + e->d_name;
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && std::strcmp(target, "/dev/mem") == 0) {
+                closedir(fds);
+                return true;
+            }
+        }
+        closedir(fds);
+    }
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/dev/mem") != std::string::npos) return true;
+    return false;
+}
+
+TEST(GP2XDesktopInit, NeverOpensOrMapsDevMem) {
+    ASSERT_TRUE(gp2x_memregs == nullptr);
+    gp2x_joystick_init();
+    gp2x_joystick_init();
+    EXPECT_EQ(gp2x_dev, 0);
+    EXPECT_TRUE(gp2x_memregs == nullptr);
+    EXPECT_TRUE(gp2x_memregl == nullptr);
+    EXPECT_EQ(gp2x_mapped_window, nullptr);
+    EXPECT_FALSE(process_uses_dev_mem());
+    EXPECT_EQ(gp2x_read_registers(), 0u);
+    gp2x_joystick_deinit();
+    gp2x_joystick_deinit();
+    EXPECT_EQ(gp2x_dev, 0);
+}
+
+// The mixer with the environment's driver, restored afterwards.
+struct GP2XDesktopAudio : ::testing::Test {
+    std::string driver;
+    void SetUp() override {
+        const char* d = getenv("SDL_AUDIODRIVER");
+        driver = d ? d : "";
+    }
+    void TearDown() override {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (driver.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    }
+};
+
+TEST_F(GP2XDesktopAudio, OpensQuietlyWhenTheDeviceWorks) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::internal::CaptureStdout();
+    int result = gp2x_open_audio(22050, AUDIO_S16LSB, 2, 1024);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0) << Mix_GetError();
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(GP2XDesktopAudio, WithoutASoundDeviceSaysSoAndPlaysSilent) {
+    // A driver SDL does not have stands for a machine without a sound device.
+    setenv("SDL_AUDIODRIVER", "kestrin-no-such-driver", 1);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ASSERT_NE(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024), 0) << "the missing device opened";
+
+    testing::internal::CaptureStdout();
+    int result = gp2x_open_audio(22050, AUDIO_S16LSB, 2, 1024);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0) << Mix_GetError();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("no sound device"), std::string::npos) << out;
+    EXPECT_NE(out.find("playing silent"), std::string::npos) << out;
+
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);
+    EXPECT_EQ(freq, 22050);
+    EXPECT_EQ(format, AUDIO_S16LSB);
+    EXPECT_EQ(channels, 2);
+    char name[32] = {};
+    ASSERT_NE(SDL_AudioDriverName(name, sizeof name), nullptr);
+    EXPECT_STREQ(name, "dummy");
+}
+
+}  // namespace
+
+#endif  // KESTRIN_GP2X
