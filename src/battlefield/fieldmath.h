@@ -1,0 +1,39 @@
+// Safe number conversions for field coordinates. The shell's pointer is
+// unbounded, so targets, shots and particles can lie anywhere: every double
+// that becomes an int, and every int that becomes a 16-bit SDL rectangle
+// coordinate, goes through these.
+#pragma once
+#include <SDL.h>
+#include <climits>
+#include <cstdint>
+
+// trunc(v) toward zero, saturating at INT_MIN / INT_MAX; NaN gives 0.
+inline int fieldmath_trunc(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+inline int fieldmath_clamp(int64_t v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// SDL_Rect holds 16-bit positions: a destination outside that range would
+// wrap around onto the screen instead of being clipped away.
+inline bool fieldmath_fits_rect(int64_t x, int64_t y) {
+    return x >= INT16_MIN && x <= INT16_MAX && y >= INT16_MIN && y <= INT16_MAX;
+}
+
+// SDL's clipping blit of (sx, sy, w, h) of src to (dx, dy); a destination
+// too far away to fit an SDL_Rect is off every surface and is skipped.
+inline void fieldmath_blit(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int64_t dx,
+                           int64_t dy) {
+    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
+    if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
+    SDL_Rect s{static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    SDL_Rect d{static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
+    SDL_UpperBlit(src, &s, dst, &d);
+}

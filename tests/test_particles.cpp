@@ -1,0 +1,599 @@
+// Particles: the fixed arrays and their caps, removal by moving the last
+// record, fire sources, the kinds' life cycles, the emitters' batches and
+// rand() order, and drawing at height with the sheet's alpha.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battlefield/particles.h"
+#include "data/data.h"
+
+namespace {
+
+constexpr Uint32 RMASK = 0xf800, GMASK = 0x07e0, BMASK = 0x001f;
+
+Particle free_particle(double x, double y, double z) {
+    Particle p{};
+    p.kind = PARTICLE_FREE;
+    p.image = img_particles;
+    p.src_x = 4;
+    p.w = 2;
+    p.h = 2;
+    p.frame_count = 1;
+    p.alpha = 200;
+    p.pos = {x, y, z};
+    return p;
+}
+
+struct ParticlesTest : testing::Test {
+    SDL_Surface* sheet = nullptr;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    }
+    // A sheet of our own in which every pixel has its own colour, so a drawn
+    // pixel tells where in the sheet it came from; (0, 0) is the black key.
+    void SetUp() override {
+        particles_clear();
+        sheet = SDL_CreateRGBSurface(SDL_SWSURFACE, 48, 36, 16, RMASK, GMASK, BMASK, 0);
+        ASSERT_NE(sheet, nullptr);
+        for (int y = 0; y < 36; y++)
+            for (int x = 0; x < 48; x++) put(sheet, x, y, static_cast<Uint16>(1 + x + 48 * y));
+        put(sheet, 0, 0, 0);
+        SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0);
+        img_particles = sheet;
+    }
+    void TearDown() override {
+        particles_clear();
+        img_particles = nullptr;
+        SDL_FreeSurface(sheet);
+    }
+    static Uint16 at(SDL_Surface* s, int x, int y) { return static_cast<Uint16*>(s->pixels)[y * s->pitch / 2 + x]; }
+    static void put(SDL_Surface* s, int x, int y, Uint16 c) { static_cast<Uint16*>(s->pixels)[y * s->pitch / 2 + x] = c; }
+};
+
+TEST_F(ParticlesTest, FullArraysDropSilently) {
+    Particle p = free_particle(1, 1, 0);
+    for (int i = 0; i < PARTICLE_LIMIT; i++) particles_add(&p);
+    ASSERT_EQ(particle_count, PARTICLE_LIMIT);
+    p.pos.x = 99;
+    testing::internal::CaptureStdout();
+    particles_add(&p);
+    particles_explode_large(5, 5);
+    particles_blood(5, 5, 1, 1);
+    for (int i = 0; i < SOURCE_LIMIT + 5; i++) particles_add_source(SOURCE_FIRE, i, 0, 3, 0.05, 1000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(particle_count, PARTICLE_LIMIT);
+    EXPECT_EQ(particles[PARTICLE_LIMIT - 1].pos.x, 1.0);  // the old ones are untouched
+    EXPECT_EQ(source_count, SOURCE_LIMIT);
+    EXPECT_EQ(sources[SOURCE_LIMIT - 1].x, SOURCE_LIMIT - 1);
+    EXPECT_EQ(sources[SOURCE_LIMIT - 1].acc, 0.0);
+
+    // Fading out frees the slots in the next update.
+    for (int i = 0; i < particle_count; i++) particles[i].alpha = 31.0;
+    source_count = 0;
+    particles_update(1);
+    EXPECT_EQ(particle_count, 0);
+    particles_explode_small(5, 5);
+    EXPECT_EQ(particle_count, 100);
+}
+
+TEST_F(ParticlesTest, RemovalMovesTheLastRecordAndProcessesIt) {
+    Particle gone = free_particle(0, 0, 0);
+    gone.alpha = 31.5;
+    Particle edge = free_particle(1, 0, 0);
+    edge.alpha = 33.0;
+    edge.fade = -0.25;  // 4 ms bring it to exactly 32.0
+    Particle moved = free_particle(2, 0, 0);
+    moved.vel = {1, 0, 0};
+    Particle also_gone = free_particle(3, 0, 0);
+    also_gone.alpha = 10;
+    particles_add(&gone);
+    particles_add(&edge);
+    particles_add(&moved);
+    particles_add(&also_gone);
+
+    particles_update(4);
+    // Slot 0 lost both faded ones: also_gone moved in and went too, then
+    // moved came in and was updated once, in this very pass.
+    ASSERT_EQ(particle_count, 2);
+    EXPECT_EQ(particles[0].pos.x, 2 + 4 * 1.0);
+    EXPECT_EQ(particles[1].alpha, 32.0);
+    EXPECT_EQ(particles[1].pos.x, 1.0);
+}
+
+TEST_F(ParticlesTest, KindsMoveFadeAndDriftDifferently) {
+    const struct {
+        const char* what;
+        int kind;
+        bool fades, drifts;
+    } cases[] = {
+        {"free", PARTICLE_FREE, true, true},
+        {"burst", PARTICLE_BURST, false, false},
+        {"animated", PARTICLE_ANIMATED, false, true},
+        {"landed", PARTICLE_LANDED, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        particles_clear();
+        Particle p = free_particle(100, 50, 0);
+        p.kind = c.kind;
+        p.frame_count = 8;
+        p.frame_speed = 0.001;
+        p.fade = -1;
+        p.vel = {0.1, 0.2, 0};
+        p.wind = &particle_wind;
+        particles_add(&p);
+        particles_update(10);
+        ASSERT_EQ(particle_count, 1);
+        const Particle& q = particles[0];
+        EXPECT_EQ(q.alpha, c.fades ? 190.0 : 200.0);
+        EXPECT_DOUBLE_EQ(q.pos.x, 101 + (c.drifts ? -0.05 : 0));
+        EXPECT_DOUBLE_EQ(q.pos.y, 52);
+        EXPECT_EQ(q.kind, c.kind);
+    }
+}
+
+TEST_F(ParticlesTest, BurstBecomesFreeWithANewSlowVelocity) {
+    Particle p = free_particle(100, 50, 4);
+    p.kind = PARTICLE_BURST;
+    p.frame_count = 8;
+    p.frame_speed = 0.1;
+    p.frame_pos = 6.5;
+    p.fade = -0.2;
+    p.vel = {0.3, 0.4, 0.5};
+    p.wind = &particle_wind;
+    particles_add(&p);
+    srand(77);
+    const int rx = rand() % 21 - 10;
+    const int ry = rand() % 21 - 10;
+    const int after = rand();
+    srand(77);
+    particles_update(10);
+    EXPECT_EQ(rand(), after);  // exactly two draws, x first
+    const Particle& q = particles[0];
+    EXPECT_EQ(q.kind, PARTICLE_FREE);
+    EXPECT_EQ(q.frame, 7);
+    EXPECT_EQ(q.vel.x, rx / 1000.0);
+    EXPECT_EQ(q.vel.y, ry / 1000.0);
+    EXPECT_EQ(q.vel.z, 0.0);
+    // Moved with the old velocity; drifts already, as it is free after the
+    // animation step; its fading starts with the next update.
+    EXPECT_DOUBLE_EQ(q.pos.x, 103 - 0.05);
+    EXPECT_DOUBLE_EQ(q.pos.z, 9);
+    EXPECT_EQ(q.alpha, 200.0);
+    particles_update(10);
+    EXPECT_DOUBLE_EQ(particles[0].alpha, 198.0);
+}
+
+TEST_F(ParticlesTest, AnimatedBecomesFreeKeepingItsVelocity) {
+    Particle p = free_particle(0, 0, 0);
+    p.kind = PARTICLE_ANIMATED;
+    p.frame_count = 10;
+    p.frame_speed = 0.01;
+    p.frame_pos = 3;
+    p.vel = {0.01, 0.02, 0.03};
+    particles_add(&p);
+    int frames_seen = 0;
+    for (int t = 0; t < 600 && particles[0].kind == PARTICLE_ANIMATED; t += 100) {
+        particles_update(100);
+        frames_seen++;
+    }
+    EXPECT_EQ(frames_seen, 6);  // frames 4..9, the last one reached after 600 ms
+    EXPECT_EQ(particles[0].kind, PARTICLE_FREE);
+    EXPECT_EQ(particles[0].frame, 9);
+    EXPECT_EQ(particles[0].vel.x, 0.01);
+    EXPECT_EQ(particles[0].vel.z, 0.03);
+    // Animation stops at the last frame.
+    particles_update(1000);
+    EXPECT_EQ(particles[0].frame, 9);
+}
+
+TEST_F(ParticlesTest, BallisticLandsAtOrBelowTheGroundAndFadesOut) {
+    Particle p = free_particle(0, 0, 0);
+    p.kind = PARTICLE_BALLISTIC;
+    p.gravity = &particle_gravity;
+    p.vel = {0, 0, 0.02};
+    particles_add(&p);
+    particles_update(10);
+    // Moved with the velocity from before gravity.
+    EXPECT_DOUBLE_EQ(particles[0].pos.z, 0.2);
+    EXPECT_DOUBLE_EQ(particles[0].vel.z, 0.01);
+    EXPECT_EQ(particles[0].kind, PARTICLE_BALLISTIC);
+    // Falling: at exactly z = 0 after the move it lands.
+    particles[0].pos.z = 1.0;
+    particles[0].vel.z = -0.5;
+    particles_update(2);
+    ASSERT_EQ(particles[0].kind, PARTICLE_LANDED);
+    EXPECT_EQ(particles[0].vel.x, 0.0);
+    EXPECT_EQ(particles[0].vel.z, 0.0);
+    EXPECT_EQ(particles[0].fade, -0.2);
+    EXPECT_EQ(particles[0].alpha, 200.0);
+    const double x = particles[0].pos.x;
+    for (int t = 0; t < 830; t += 10) particles_update(10);
+    ASSERT_EQ(particle_count, 1);
+    EXPECT_EQ(particles[0].pos.x, x);  // no wind on the ground
+    particles_update(10);
+    particles_update(10);
+    EXPECT_EQ(particle_count, 0);
+
+    // Without gravity it still lands once at or below the ground.
+    Particle q = free_particle(0, 0, 1);
+    q.kind = PARTICLE_BALLISTIC;
+    q.vel = {0, 0, -0.1};
+    particles_add(&q);
+    particles_update(5);
+    EXPECT_EQ(particles[0].kind, PARTICLE_BALLISTIC);
+    particles_update(5);
+    EXPECT_EQ(particles[0].kind, PARTICLE_LANDED);
+}
+
+TEST_F(ParticlesTest, SourcesCarryTheirFractionAndEmitInTheirLastUpdate) {
+    const struct {
+        int frame_ms;
+        std::vector<int> emitted;  // particles added by each update
+    } cases[] = {
+        {20, {1, 1, 1, 1, 1}},
+        {10, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
+        {30, {1, 2, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame_ms);
+        particles_clear();
+        const int life = c.frame_ms * static_cast<int>(c.emitted.size());
+        particles_add_source(SOURCE_FIRE, 100, 100, 3, 0.05, life);
+        std::vector<int> got;
+        for (size_t f = 0; f < c.emitted.size(); f++) {
+            const int before = particle_count;
+            particles_update(c.frame_ms);
+            got.push_back(particle_count - before);
+        }
+        EXPECT_EQ(got, c.emitted);
+        EXPECT_EQ(source_count, 0);  // gone after its last update, which emitted
+    }
+}
+
+TEST_F(ParticlesTest, MovedSourceRunsInTheSamePass) {
+    particles_add_source(SOURCE_FIRE, 0, 0, 3, 0.1, 10);     // expires now
+    particles_add_source(SOURCE_FIRE, 50, 50, 3, 0.1, 20);   // moves into slot 0
+    particles_add_source(SOURCE_FIRE, 90, 90, 3, 0.05, 1000);
+    particles_update(10);
+    ASSERT_EQ(source_count, 2);
+    EXPECT_EQ(sources[0].x, 90);  // the last one was moved into the hole
+    EXPECT_EQ(sources[0].life, 990);
+    EXPECT_EQ(sources[1].x, 50);
+    EXPECT_EQ(sources[1].life, 10);
+    EXPECT_EQ(particle_count, 2);  // 1 + 1 + 0.5 carried
+    EXPECT_DOUBLE_EQ(sources[0].acc, 0.5);
+}
+
+TEST_F(ParticlesTest, SetLengthKeepsTheDirection) {
+    const struct {
+        Vector v;
+        double len;
+        Vector want;
+    } cases[] = {
+        {{3, 4, 0}, 10, {6, 8, 0}},
+        {{0, 0, -2}, 0.5, {0, 0, -0.5}},
+        {{1, 1, 1}, 0, {0, 0, 0}},
+        {{0, 0, 0}, 5, {0, 0, 0}},  // no direction: stays zero, no NaN
+    };
+    for (const auto& c : cases) {
+        Vector v = c.v;
+        vector_set_length(&v, c.len);
+        EXPECT_DOUBLE_EQ(v.x, c.want.x);
+        EXPECT_DOUBLE_EQ(v.y, c.want.y);
+        EXPECT_DOUBLE_EQ(v.z, c.want.z);
+    }
+}
+
+// The emitter table, written out again: row by row what each batch emits.
+struct Row {
+    int count;
+    int kind;
+    int src_x, src_y, src_y_step, w, h;
+    double frames, frame_speed, alpha, fade;
+    int mx, ox, my, oy, mz, oz;
+    double speed, step;
+};
+constexpr Row L_FRAG = {40, PARTICLE_BALLISTIC, 0, 0, 0, 4, 4, 1, 0, 200, 0, 25, 12, 25, 12, 301, 100, 0.2, 0.01};
+constexpr Row L_SPL = {100, PARTICLE_BALLISTIC, 4, 0, 0, 2, 2, 1, 0, 200, 0, 21, 10, 21, 10, 301, 100, 0.2, 0.004};
+constexpr Row L_CLOUD = {100, PARTICLE_BURST, 0, 18, 6, 6, 6, 8, 0.1, 200, -0.2, 161, 80, 161, 80, 301, 200, 0.4, 0.002};
+constexpr Row S_FRAG = {10, PARTICLE_BALLISTIC, 0, 0, 0, 4, 4, 1, 0, 200, 0, 21, 10, 21, 10, 301, 100, 0.2, 0.02};
+constexpr Row S_SPL = {50, PARTICLE_BALLISTIC, 4, 0, 0, 2, 2, 1, 0, 200, 0, 21, 10, 21, 10, 301, 100, 0.2, 0.004};
+constexpr Row S_CLOUD = {40, PARTICLE_BURST, 0, 14, 0, 4, 4, 8, 0.1, 200, -0.2, 81, 40, 81, 40, 301, 200, 0.2, 0.002};
+constexpr Row SMOKE = {0, PARTICLE_BURST, 0, 14, 0, 4, 4, 8, 0.1, 200, -0.2, 161, 80, 161, 80, 301, 200, 0.2, 0.0};
+
+Vector with_length(double x, double y, double z, double len) {
+    const double l = std::sqrt(x * x + y * y + z * z);
+    return {x * len / l, y * len / l, z * len / l};
+}
+
+void expect_row(const Row& r, int x, int y, int n, std::vector<Particle>* out) {
+    for (int i = 0; i < (r.count ? r.count : n); i++) {
+        Particle p{};
+        p.kind = r.kind;
+        p.image = img_particles;
+        p.src_x = r.src_x;
+        p.src_y = r.src_y + r.src_y_step * (i % 3);
+        p.w = r.w;
+        p.h = r.h;
+        p.frame_count = r.frames;
+        p.frame_speed = r.frame_speed;
+        p.alpha = r.alpha;
+        p.fade = r.fade;
+        p.pos = {double(x), double(y), 0};
+        int vx = rand() % r.mx - r.ox;
+        int vy = rand() % r.my - r.oy;
+        int vz = rand() % r.mz + r.oz;
+        p.vel = with_length(vx, vy, vz, r.speed + r.step * i);
+        p.wind = &particle_wind;
+        p.gravity = r.kind == PARTICLE_BALLISTIC ? &particle_gravity : nullptr;
+        out->push_back(p);
+    }
+}
+
+void expect_fire(int x, int y, int spread, int n, std::vector<Particle>* out) {
+    const int h2 = spread >> 1;
+    for (int i = 0; i < n; i++) {
+        Particle p{};
+        p.kind = PARTICLE_ANIMATED;
+        p.image = img_particles;
+        p.src_y = 6;
+        p.w = p.h = 2;
+        p.frame_count = 10;
+        p.frame_speed = 0.01;
+        p.frame_pos = i % 6;
+        p.alpha = 200;
+        p.fade = -0.2;
+        int px = x + rand() % (2 * spread + 1) - spread;
+        int py = y + rand() % (2 * h2 + 1) - h2;
+        p.pos = {double(px), double(py), 0};
+        int vx = rand() % 41 - 20;
+        int vy = rand() % 41 - 20;
+        int vz = rand() % 301 + 100;
+        p.vel = with_length(vx, vy, vz, 0.03 + 0.001 * i);
+        p.wind = &particle_wind;
+        out->push_back(p);
+    }
+}
+
+void expect_blood(int sx, int sy, double ux, double uy, std::vector<Particle>* out) {
+    for (int batch = 0; batch < 2; batch++) {
+        for (int i = 0; i < (batch ? 20 : 10); i++) {
+            Particle p{};
+            p.kind = PARTICLE_BALLISTIC;
+            p.image = img_particles;
+            p.src_x = 1;
+            p.src_y = 4;
+            p.w = p.h = batch ? 1 : 2;
+            p.frame_count = 1;
+            p.alpha = 200;
+            int px = sx + rand() % 5 - 2;
+            int py = sy + rand() % 5 - 2;
+            p.pos = {double(px), double(py), 0};
+            int vz = rand() % 3 + 3;
+            p.vel = with_length(ux, uy, vz, 0.1 + 0.01 * i);
+            p.wind = &particle_wind;
+            p.gravity = &particle_gravity;
+            out->push_back(p);
+        }
+    }
+}
+
+TEST_F(ParticlesTest, EmittersFollowTheirTablesAndRandOrder) {
+    const struct {
+        const char* what;
+        std::function<void()> emit;
+        std::function<void(std::vector<Particle>*)> expect;
+    } cases[] = {
+        {"large explosion", [] { particles_explode_large(300, 200); },
+         [](std::vector<Particle>* v) {
+             expect_row(L_FRAG, 300, 200, 0, v);
+             expect_row(L_SPL, 300, 200, 0, v);
+             expect_row(L_CLOUD, 300, 200, 0, v);
+         }},
+        {"small explosion", [] { particles_explode_small(-5, 470); },
+         [](std::vector<Particle>* v) {
+             expect_row(S_FRAG, -5, 470, 0, v);
+             expect_row(S_SPL, -5, 470, 0, v);
+             expect_row(S_CLOUD, -5, 470, 0, v);
+         }},
+        {"gun smoke 30", [] { particles_gun_smoke(31, 222, 30); }, [](std::vector<Particle>* v) { expect_row(SMOKE, 31, 222, 30, v); }},
+        {"gun smoke 10", [] { particles_gun_smoke(31, 222, 10); }, [](std::vector<Particle>* v) { expect_row(SMOKE, 31, 222, 10, v); }},
+        {"fire spread 5", [] { particles_emit_fire(400, 100, 5, 13); },
+         [](std::vector<Particle>* v) { expect_fire(400, 100, 5, 13, v); }},
+        {"fire spread 3", [] { particles_emit_fire(40, 10, 3, 2); }, [](std::vector<Particle>* v) { expect_fire(40, 10, 3, 2, v); }},
+        {"blood from the left", [] { particles_blood(100, 100, 97, 96); },
+         [](std::vector<Particle>* v) { expect_blood(100, 100, 0.6, 0.8, v); }},
+        {"blood from below", [] { particles_blood(100, 100, 100, 120); },
+         [](std::vector<Particle>* v) { expect_blood(100, 100, 0, -1, v); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        particles_clear();
+        std::vector<Particle> want;
+        srand(1234);
+        c.expect(&want);
+        const int next_rand = rand();
+        srand(1234);
+        c.emit();
+        EXPECT_EQ(rand(), next_rand);  // the same number of rand() calls
+        ASSERT_EQ(particle_count, static_cast<int>(want.size()));
+        for (int i = 0; i < particle_count; i++) {
+            SCOPED_TRACE(i);
+            const Particle& p = particles[i];
+            const Particle& w = want[i];
+            ASSERT_EQ(p.kind, w.kind);
+            EXPECT_EQ(p.image, w.image);
+            EXPECT_EQ(p.src_x, w.src_x);
+            EXPECT_EQ(p.src_y, w.src_y);
+            EXPECT_EQ(p.w, w.w);
+            EXPECT_EQ(p.h, w.h);
+            EXPECT_EQ(p.frame, 0);
+            EXPECT_EQ(p.frame_pos, w.frame_pos);
+            EXPECT_EQ(p.frame_count, w.frame_count);
+            EXPECT_EQ(p.frame_speed, w.frame_speed);
+            EXPECT_EQ(p.alpha, w.alpha);
+            EXPECT_EQ(p.fade, w.fade);
+            EXPECT_EQ(p.pos.x, w.pos.x);
+            EXPECT_EQ(p.pos.y, w.pos.y);
+            EXPECT_EQ(p.pos.z, 0.0);
+            EXPECT_NEAR(p.vel.x, w.vel.x, 1e-12);
+            EXPECT_NEAR(p.vel.y, w.vel.y, 1e-12);
+            EXPECT_NEAR(p.vel.z, w.vel.z, 1e-12);
+            EXPECT_EQ(p.wind, w.wind);
+            EXPECT_EQ(p.gravity, w.gravity);
+        }
+    }
+}
+
+TEST_F(ParticlesTest, BloodOnTheHitCentreRisesStraightUp) {
+    srand(5);
+    particles_blood(200, 150, 200, 150);
+    ASSERT_EQ(particle_count, 30);
+    for (int i = 0; i < particle_count; i++) {
+        const Particle& p = particles[i];
+        const double speed = 0.1 + 0.01 * (i < 10 ? i : i - 10);
+        EXPECT_EQ(p.vel.x, 0.0) << i;
+        EXPECT_EQ(p.vel.y, 0.0) << i;
+        EXPECT_DOUBLE_EQ(p.vel.z, speed) << i;
+        EXPECT_LE(std::abs(p.pos.x - 200), 2);
+        EXPECT_LE(std::abs(p.pos.y - 150), 2);
+    }
+    // They fly and come down like any other drop.
+    for (int t = 0; t < 100; t++) particles_update(10);
+    for (int i = 0; i < particle_count; i++) {
+        EXPECT_TRUE(std::isfinite(particles[i].pos.x));
+        EXPECT_EQ(particles[i].kind, PARTICLE_LANDED);
+    }
+}
+
+// Drawing, on a surface of our own.
+struct ParticlesDrawTest : ParticlesTest {
+    SDL_Surface* target = nullptr;
+    static constexpr Uint16 GROUND = 0x4208;
+    void SetUp() override {
+        ParticlesTest::SetUp();
+        target = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 48, 16, RMASK, GMASK, BMASK, 0);
+        ASSERT_NE(target, nullptr);
+        SDL_FillRect(target, nullptr, GROUND);
+    }
+    void TearDown() override {
+        SDL_FreeSurface(target);
+        ParticlesTest::TearDown();
+    }
+    // Every pixel that is not ground, as (x, y, colour).
+    std::vector<std::array<int, 3>> drawn() const {
+        std::vector<std::array<int, 3>> out;
+        for (int y = 0; y < target->h; y++)
+            for (int x = 0; x < target->w; x++)
+                if (at(target, x, y) != GROUND) out.push_back({x, y, at(target, x, y)});
+        return out;
+    }
+    static int sheet_colour(int x, int y) { return 1 + x + 48 * y; }
+};
+
+TEST_F(ParticlesDrawTest, HeightLiftsByHalfItsTruncatedValue) {
+    // Opaque, so every drawn pixel is the sheet's own colour.
+    const struct {
+        double x, y, z;
+        int ox, oy;
+        int left, top;
+    } cases[] = {
+        {10.9, 20.9, 9.7, 0, 0, 10, 16},    // 9 >> 1 = 4 px higher
+        {10.9, 20.9, -3.5, 0, 0, 10, 22},   // -3 >> 1 = -2: 2 px lower
+        {10.0, 20.0, 0.0, 3, -4, 7, 24},
+        {-0.5, 0.5, 1.9, 0, 0, 0, 0},       // truncation toward zero
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        particles_clear();
+        SDL_FillRect(target, nullptr, GROUND);
+        Particle p = free_particle(c.x, c.y, c.z);
+        p.alpha = 255;
+        particles_add(&p);
+        particles_draw(target, c.ox, c.oy);
+        const std::vector<std::array<int, 3>> want = {
+            {c.left, c.top, sheet_colour(4, 0)},
+            {c.left + 1, c.top, sheet_colour(5, 0)},
+            {c.left, c.top + 1, sheet_colour(4, 1)},
+            {c.left + 1, c.top + 1, sheet_colour(5, 1)},
+        };
+        EXPECT_EQ(drawn(), want);
+    }
+}
+
+TEST_F(ParticlesDrawTest, FrameSelectsTheSourceAndTheKeyHolds) {
+    Particle flame = free_particle(30, 30, 0);
+    flame.src_x = 0;
+    flame.src_y = 6;
+    flame.frame = 3;
+    flame.alpha = 255;
+    Particle fragment = free_particle(5, 5, 0);
+    fragment.src_x = 0;
+    fragment.w = fragment.h = 4;
+    fragment.alpha = 255;
+    particles_add(&flame);
+    particles_add(&fragment);
+    particles_draw(target, 0, 0);
+    EXPECT_EQ(at(target, 30, 30), sheet_colour(6, 6));
+    EXPECT_EQ(at(target, 31, 31), sheet_colour(7, 7));
+    EXPECT_EQ(at(target, 5, 5), GROUND);  // the sheet's black corner
+    EXPECT_EQ(at(target, 6, 5), sheet_colour(1, 0));
+    EXPECT_EQ(drawn().size(), 4u + 15u);
+}
+
+TEST_F(ParticlesDrawTest, AlphaIsTruncatedAndMaskedToEightBits) {
+    // 128.9 and 384 (128 + 256) blend alike; 256 is fully transparent.
+    const double alphas[] = {128.0, 128.9, 384.0};
+    Uint16 first = 0;
+    for (double a : alphas) {
+        particles_clear();
+        SDL_FillRect(target, nullptr, GROUND);
+        Particle p = free_particle(10, 10, 0);
+        p.alpha = a;
+        particles_add(&p);
+        particles_draw(target, 0, 0);
+        const Uint16 c = at(target, 10, 10);
+        if (!first) first = c;
+        EXPECT_EQ(c, first) << a;
+        EXPECT_NE(c, GROUND);
+        EXPECT_NE(c, sheet_colour(4, 0));
+    }
+    EXPECT_EQ(sheet->format->alpha, 128);
+    EXPECT_TRUE(sheet->flags & SDL_SRCALPHA);
+    EXPECT_TRUE(sheet->flags & SDL_SRCCOLORKEY);
+
+    particles_clear();
+    SDL_FillRect(target, nullptr, GROUND);
+    Particle p = free_particle(10, 10, 0);
+    p.alpha = 256;
+    particles_add(&p);
+    particles_draw(target, 0, 0);
+    EXPECT_TRUE(drawn().empty());
+}
+
+TEST_F(ParticlesDrawTest, FarAwayParticlesDrawNothing) {
+    // Beyond 16-bit rectangle positions a blit would wrap onto the surface.
+    const Vector places[] = {{65536 + 10, 10, 0}, {10, 65536 + 10, 0}, {-65536 + 10, 10, 0},
+                             {10, 10, -131072 + 20}, {1e300, 1e300, -1e300}, {-1e300, 10, 1e300}};
+    for (const Vector& v : places) {
+        particles_clear();
+        Particle p = free_particle(v.x, v.y, v.z);
+        p.alpha = 255;
+        particles_add(&p);
+        particles_update(16);
+        particles_draw(target, 0, 0);
+        EXPECT_TRUE(drawn().empty()) << v.x << " " << v.y << " " << v.z;
+    }
+}
+
+}  // namespace
