@@ -56,19 +56,6 @@ int cursor_move(int value, int step) {
     return moved;
 }
 
-void build_menus() {
-    menu_init(&main_menu, 230, 40);
-    menu_add_entry(&main_menu, "Enter Shooting Range", 101);
-    menu_add_entry(&main_menu, "Receive Briefing", 102);
-    menu_add_entry(&main_menu, "Topgunners", 103);
-    menu_add_entry(&main_menu, "", 0);
-    menu_add_entry(&main_menu, "Quit", 104);
-
-    menu_init(&pause_menu, 230, 40);
-    menu_add_entry(&pause_menu, "Resume Game", 102);
-    menu_add_entry(&pause_menu, "Quit Game", 101);
-}
-
 void draw_overlay(int ms) {
     switch (state) {
     case STATE_MENU:
@@ -187,6 +174,19 @@ void handle_pause(LoopState* loop, uint32_t buttons, Uint32* ticks) {
 }
 
 }  // namespace
+
+void build_menus() {
+    menu_init(&main_menu, 230, 40);
+    menu_add_entry(&main_menu, "Enter Shooting Range", 101);
+    menu_add_entry(&main_menu, "Receive Briefing", 102);
+    menu_add_entry(&main_menu, "Topgunners", 103);
+    menu_add_entry(&main_menu, "", 0);
+    menu_add_entry(&main_menu, "Quit", 104);
+
+    menu_init(&pause_menu, 230, 40);
+    menu_add_entry(&pause_menu, "Resume Game", 102);
+    menu_add_entry(&pause_menu, "Quit Game", 101);
+}
 
 void main_loop_begin(LoopState* loop) {
     loop->start_ticks = loop_ticks();

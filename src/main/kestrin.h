@@ -22,6 +22,7 @@ extern int timer_blink_delay, timer_visible;
 int kestrin_main(int argc, char** argv);
 void Terminate();
 void main_loop();
+void build_menus();  // main_menu and pause_menu; needs the fonts
 
 // The frame loop's own variables, in one record so that a test can run the
 // loop one frame at a time: main_loop is main_loop_begin, main_loop_frame
