@@ -1,0 +1,149 @@
+// Frame cost at typical and peak load, as time per frame and as a multiple
+// of the floor (one full-screen background blit), all in one run so that the
+// ratios compare figures from the same machine at the same moment.
+//   make bench   (or build-bench/kestrin_bench [Google Benchmark flags])
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "battlefield/bfield.h"
+#include "battlefield/particles.h"
+#include "battlefield/shots.h"
+#include "battlefield/units.h"
+#include "loads.h"
+#include "support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double floor_seconds = 0.0;
+
+// Times only the work inside `measured`; whatever the caller does between
+// frames to hold the load stays outside the figure.
+template <typename Prepare, typename Measured>
+void run_frames(benchmark::State& state, Prepare prepare, Measured measured) {
+    double total = 0.0;
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = Clock::now();
+        measured();
+        const auto t1 = Clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(s);
+        total += s;
+    }
+    const double per_frame = total / static_cast<double>(state.iterations());
+    state.counters["frame_us"] = per_frame * 1e6;
+    if (floor_seconds > 0.0) state.counters["x_floor"] = per_frame / floor_seconds;
+    state.counters["particles"] = particle_count;
+    state.counters["sources"] = source_count;
+}
+
+int count_units() {
+    int n = 0;
+    for (Unit* u = units_head.next; u; u = u->next) n++;
+    return n;
+}
+
+int count_shots() {
+    int n = 0;
+    for (Shot* s = shots_head.next; s; s = s->next) n++;
+    return n;
+}
+
+void nothing() {}
+
+// Measured first: every other figure is a multiple of it.
+void measure_floor() {
+    loads_open();
+    loads_typical_start();
+    for (int i = 0; i < 200; i++) loads_floor();
+    const int n = 5000;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; i++) loads_floor();
+    floor_seconds = std::chrono::duration<double>(Clock::now() - t0).count() / n;
+}
+
+void BM_Floor(benchmark::State& state) {
+    loads_typical_start();
+    run_frames(state, nothing, loads_floor);
+}
+
+void BM_TypicalBattle(benchmark::State& state) {
+    loads_typical_start();
+    run_frames(state, nothing, [] { loads_frame(LOADS_FRAME_MS); });
+    state.counters["units"] = count_units();
+}
+
+void saturated_start() {
+    loads_typical_start();
+    loads_saturate();
+}
+
+void BM_SaturatedField(benchmark::State& state) {
+    saturated_start();
+    run_frames(state, loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
+    state.counters["units"] = count_units();
+    state.counters["shots"] = count_shots();
+}
+
+void BM_ParticlesUpdate(benchmark::State& state) {
+    saturated_start();
+    run_frames(state, loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
+}
+
+void BM_ParticlesDraw(benchmark::State& state) {
+    saturated_start();
+    run_frames(
+        state,
+        [] {
+            loads_saturate();
+            particles_update(LOADS_FRAME_MS);
+            loads_floor();
+        },
+        [] { particles_draw(screen, 0, 0); });
+}
+
+void BM_Units(benchmark::State& state) {
+    saturated_start();
+    run_frames(state, loads_saturate, [] {
+        units_update(LOADS_FRAME_MS);
+        units_draw(screen, 0, 0);
+    });
+    state.counters["units"] = count_units();
+}
+
+void BM_Shots(benchmark::State& state) {
+    saturated_start();
+    run_frames(state, loads_saturate, [] {
+        shots_update(LOADS_FRAME_MS);
+        shots_draw(screen, 0, 0);
+    });
+    state.counters["shots"] = count_shots();
+}
+
+constexpr int TYPICAL_FRAMES = LOADS_TYPICAL_MS / LOADS_FRAME_MS;
+constexpr int SATURATED_FRAMES = 1000;
+
+}  // namespace
+
+BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5000);
+BENCHMARK(BM_TypicalBattle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TYPICAL_FRAMES);
+BENCHMARK(BM_SaturatedField)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
+BENCHMARK(BM_ParticlesUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
+BENCHMARK(BM_ParticlesDraw)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
+BENCHMARK(BM_Units)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
+BENCHMARK(BM_Shots)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    measure_floor();
+    printf("floor: one full-screen background blit = %.1f us\n", floor_seconds * 1e6);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bfield_finalize();
+    return 0;
+}

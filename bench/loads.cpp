@@ -1,0 +1,94 @@
+// Building the loads from the game's own operations: the field's set-up and
+// update, its emitters, the units' spawn operations and the gun. The top-ups
+// use rand() like the game, so a run replays from the fixed seed.
+#include "loads.h"
+
+#include <cstdlib>
+
+#include "battlefield/bfield.h"
+#include "battlefield/particles.h"
+#include "battlefield/shots.h"
+#include "battlefield/units.h"
+#include "support.h"
+
+SDL_Surface* loads_open() {
+    test_support::load_resources();
+    audio_on = 0;
+    return screen;
+}
+
+void loads_typical_start() {
+    bfield_finalize();
+    srand(LOADS_SEED);
+    bfield_init(0, &gun_base, &gun_img_offset);
+    for (int t = 0; t < LOADS_WARMUP_MS; t += LOADS_FRAME_MS) bfield_update(LOADS_FRAME_MS);
+}
+
+void loads_frame(int ms) {
+    bfield_update(ms);
+    bfield_draw(screen, 0, 0);
+}
+
+namespace {
+
+int count_soldiers() {
+    int n = 0;
+    for (Unit* u = units_head.next; u; u = u->next) n += u->alive && u->type == UNIT_SOLDIER;
+    return n;
+}
+
+int count_shots() {
+    int n = 0;
+    for (Shot* s = shots_head.next; s; s = s->next) n++;
+    return n;
+}
+
+// Anywhere on the field right of the gun's refusal box.
+void random_field_point(int* x, int* y) {
+    *x = 120 + rand() % 500;
+    *y = rand() % 470;
+}
+
+}  // namespace
+
+void loads_saturate() {
+    // Explosions give the mix a battle has: 4x4 and 2x2 fragments flying and
+    // landed, 6x6 and 4x4 clouds bursting and drifting; fires add flames.
+    while (source_count < SOURCE_LIMIT) {
+        int x, y;
+        random_field_point(&x, &y);
+        particles_add_source(SOURCE_FIRE, x, y, 5, 0.1, 10000);
+    }
+    for (int i = 0; particle_count < PARTICLE_LIMIT; i++) {
+        int x, y;
+        random_field_point(&x, &y);
+        if (i % 2)
+            particles_explode_small(x, y);
+        else
+            particles_explode_large(x, y);
+    }
+    // Every vehicle lane holds a tank or a jeep, and soldiers walk the others,
+    // placed anywhere along their lanes so the list is full at once.
+    for (int lane; (lane = units_find_lane(1)) != -1;) {
+        const int y = rand() % 460;
+        if (rand() % 2)
+            units_spawn_tank(lane, rand() % 8, y, 30 + rand() % 11);
+        else
+            units_spawn_jeep(lane, rand() % 9, y, 40 + rand() % 11);
+    }
+    for (int n = count_soldiers(); n < LOADS_SOLDIERS; n++)
+        units_spawn_soldier(units_find_lane(0), rand() % 9, rand() % 460, rand() % 2);
+    // The gun fires whichever grenade it likes at once, whatever its delay.
+    for (int n = count_shots(); n < LOADS_SHOTS; n++) {
+        int x, y;
+        random_field_point(&x, &y);
+        bfield_update_gun_dir(x, y);
+        const Vector target = {static_cast<double>(x), static_cast<double>(y), 0.0};
+        bfield_fire_gun(1 + n % 2, &target, 60.0, 0.0);
+    }
+}
+
+void loads_floor() {
+    SDL_Rect dst = {0, 0, 0, 0};
+    SDL_UpperBlit(background, nullptr, screen, &dst);
+}
