@@ -11,6 +11,7 @@
 
 #include "../data/data.h"
 #include "../main/kestrin.h"
+#include "fieldmath.h"
 #include "particles.h"
 #include "shots.h"
 #include "units.h"
@@ -158,15 +159,12 @@ int clamp_frame(int frame) {
 }
 
 // The crater centred on (sx, sy), clipped by the background. The impact
-// point may lie anywhere an aim point can; a crater wholly off the picture is
-// skipped so that its corner never wraps round into Sint16 range.
+// point may lie anywhere an aim point can: the corner is worked out in 64
+// bits, and one too far off for an SDL rectangle is skipped, not wrapped.
 void burn_crater(SDL_Surface* crater, int sx, int sy) {
     if (!crater || !background) return;
-    const int64_t x = static_cast<int64_t>(sx) - (crater->w >> 1);
-    const int64_t y = static_cast<int64_t>(sy) - (crater->h >> 1);
-    if (x <= -crater->w || x >= background->w || y <= -crater->h || y >= background->h) return;
-    SDL_Rect dst = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_UpperBlit(crater, nullptr, background, &dst);
+    fieldmath_blit(crater, 0, 0, crater->w, crater->h, background, static_cast<int64_t>(sx) - (crater->w >> 1),
+                   static_cast<int64_t>(sy) - (crater->h >> 1));
 }
 
 }  // namespace
@@ -225,10 +223,7 @@ void bfield_draw(SDL_Surface* surface, int, int) {
     bfield_draw_gun(surface);
     for (int i = 0; i < bfield.tree_count; i++) {
         const Tree& t = bfield.trees[i];
-        SDL_Rect src = {static_cast<Sint16>(t.src_x), static_cast<Sint16>(t.src_y), static_cast<Uint16>(t.w),
-                        static_cast<Uint16>(t.h)};
-        SDL_Rect at = {static_cast<Sint16>(t.x), static_cast<Sint16>(t.y), 0, 0};
-        SDL_UpperBlit(t.image, &src, surface, &at);
+        fieldmath_blit(t.image, t.src_x, t.src_y, t.w, t.h, surface, t.x, t.y);
     }
     particles_draw(surface, 0, 0);
     shots_draw(surface, 0, 0);
@@ -292,10 +287,9 @@ void bfield_reload_gun() {
 }
 
 void bfield_draw_gun(SDL_Surface* surface) {
-    SDL_Rect src = {static_cast<Sint16>(bfield.gun_frame_x), 0, static_cast<Uint16>(gun_w), static_cast<Uint16>(gun_h)};
-    SDL_Rect dst = {static_cast<Sint16>(static_cast<int>(bfield.gun_pos.x + bfield.gun_offset.x)),
-                    static_cast<Sint16>(static_cast<int>(bfield.gun_pos.y + bfield.gun_offset.y)), 0, 0};
-    SDL_UpperBlit(img_gun, &src, surface, &dst);
+    fieldmath_blit(img_gun, bfield.gun_frame_x, 0, gun_w, gun_h, surface,
+                   fieldmath_trunc(bfield.gun_pos.x + bfield.gun_offset.x),
+                   fieldmath_trunc(bfield.gun_pos.y + bfield.gun_offset.y));
 }
 
 void bfield_run_gunner(int ms) {

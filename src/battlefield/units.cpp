@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../main/kestrin.h"
+#include "fieldmath.h"
 #include "particles.h"
 
 Unit units_head;
@@ -242,11 +243,8 @@ void units_damage(int x, int y, int radius) {
 void units_draw(SDL_Surface* surface, int ox, int oy) {
     for (Unit* u = units_head.next; u; u = u->next) {
         const int frame = static_cast<int>(u->anim);
-        SDL_Rect src = {static_cast<Sint16>(u->src_x + frame * u->w), static_cast<Sint16>(u->src_y + u->row_offset),
-                        static_cast<Uint16>(u->w), static_cast<Uint16>(u->h)};
-        SDL_Rect dst = {static_cast<Sint16>(static_cast<int>(u->pos.x - ox)),
-                        static_cast<Sint16>(static_cast<int>(u->pos.y - oy)), 0, 0};
-        SDL_UpperBlit(u->image, &src, surface, &dst);
+        fieldmath_blit(u->image, u->src_x + frame * u->w, u->src_y + u->row_offset, u->w, u->h, surface,
+                       fieldmath_trunc(u->pos.x - ox), fieldmath_trunc(u->pos.y - oy));
     }
 }
 
