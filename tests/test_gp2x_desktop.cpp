@@ -256,7 +256,12 @@ TEST_F(GP2XDesktopAudio, WithoutASoundDeviceSaysSoAndPlaysSilent) {
     // A driver SDL does not have stands for a machine without a sound device.
     setenv("SDL_AUDIODRIVER", "kestrin-no-such-driver", 1);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // As the shell's SDL_Init does: the subsystem comes up even without a driver.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
     ASSERT_NE(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024), 0) << "the missing device opened";
+    // Left over from opening a pad that is not there; SDL then fails to open
+    // audio without setting an error of its own.
+    SDL_SetError("There are 0 joysticks available");
 
     testing::internal::CaptureStdout();
     int result = gp2x_open_audio(22050, AUDIO_S16LSB, 2, 1024);
@@ -265,6 +270,7 @@ TEST_F(GP2XDesktopAudio, WithoutASoundDeviceSaysSoAndPlaysSilent) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_NE(out.find("no sound device"), std::string::npos) << out;
     EXPECT_NE(out.find("playing silent"), std::string::npos) << out;
+    EXPECT_EQ(out.find("joystick"), std::string::npos) << out;
 
     int freq = 0, channels = 0;
     Uint16 format = 0;

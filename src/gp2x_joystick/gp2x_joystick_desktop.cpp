@@ -126,8 +126,12 @@ void gp2x_warp_mouse(Uint16 x, Uint16 y) {
 }
 
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
+    // SDL 1.2 fails to open audio without a word when no driver was found at
+    // SDL_Init; an older error (the missing pad, say) must not stand in for it.
+    SDL_ClearError();
     if (Mix_OpenAudio(freq, format, channels, chunksize) == 0) return 0;
-    printf("no sound device (%s): playing silent\n", Mix_GetError());
+    const char* why = Mix_GetError();
+    printf("no sound device (%s): playing silent\n", why && *why ? why : "no audio driver available");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return -1;
