@@ -96,8 +96,7 @@ TEST(GP2XDesktopPad, HatAxesAndButtonsMapOntoTheWord) {
         {"buttons past 7 press nothing", SDL_HAT_CENTERED, 0, 0, 0xFFFFFF00u, 0},
         {"all eight and the hat", SDL_HAT_LEFTDOWN, 0, 0, 0xFF, 0xFF14},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(gp2x_pad_word(c.hat, c.ax, c.ay, c.buttons), c.word) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(gp2x_pad_word(c.hat, c.ax, c.ay, c.buttons), c.word) << c.what;
 }
 
 // SDL's keyboard array, as the frame loop reads it, with the dummy video driver.
@@ -130,7 +129,9 @@ TEST_F(GP2XDesktopSDL, WrittenKeyStateReachesTheReadAfterPumping) {
     EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT | GP2X_START);
 }
 
-uint32_t scripted_word() { return GP2X_Y | GP2X_DOWN | 0xABCD0000u; }
+uint32_t scripted_word() {
+    return GP2X_Y | GP2X_DOWN | 0xABCD0000u;
+}
 
 TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {
     SDL_GetKeyState(nullptr)[SDLK_LEFT] = 1;

@@ -27,7 +27,9 @@ constexpr unsigned REG_PORT_C = 0x1184;
 constexpr unsigned REG_PORT_D = 0x1186;
 constexpr unsigned REG_PORT_M = 0x1198;
 
-uint16_t reg(unsigned offset) { return gp2x_memregs[offset >> 1]; }
+uint16_t reg(unsigned offset) {
+    return gp2x_memregs[offset >> 1];
+}
 
 // A diagonal reported alone becomes its two neighbours, so that the shell,
 // which tests only the four main directions, still moves diagonally.
@@ -70,9 +72,13 @@ void set_FCLK(unsigned mhz) {
     gp2x_memregs[REG_FPLL_SET >> 1] = uint16_t((((m - 8) & 0xFF) << 8) | 0x04);
 }
 
-uint16_t get_FCLK() { return gp2x_memregs ? reg(REG_FPLL_SET) : 0; }
+uint16_t get_FCLK() {
+    return gp2x_memregs ? reg(REG_FPLL_SET) : 0;
+}
 
-unsigned get_920_Div() { return gp2x_memregs ? reg(REG_920_DIV) & 7u : 0; }
+unsigned get_920_Div() {
+    return gp2x_memregs ? reg(REG_920_DIV) & 7u : 0;
+}
 
 unsigned get_freq_920_CLK() {
     if (!gp2x_memregs) return 0;

@@ -10,7 +10,7 @@ extern int gp2x_dev;
 extern volatile uint32_t* gp2x_memregl;
 extern volatile uint16_t* gp2x_memregs;
 extern int MDIV, PDIV, SCALE;
-extern int cpufreq;                // clock in MHz saved by the first gp2x_set_cpu_speed; 0 = none
+extern int cpufreq;  // clock in MHz saved by the first gp2x_set_cpu_speed; 0 = none
 // What gp2x_joystick_init mapped, the only memory deinit unmaps: a window
 // that a test points gp2x_memregs at is never unmapped. Null on a desktop.
 extern void* gp2x_mapped_window;

@@ -18,10 +18,9 @@ struct KeyBit {
     uint32_t bit;
 };
 constexpr KeyBit KEY_BITS[] = {
-    {SDLK_UP, GP2X_UP},       {SDLK_LEFT, GP2X_LEFT},   {SDLK_DOWN, GP2X_DOWN},
-    {SDLK_RIGHT, GP2X_RIGHT}, {SDLK_a, GP2X_A},         {SDLK_b, GP2X_B},
-    {SDLK_x, GP2X_X},         {SDLK_y, GP2X_Y},         {SDLK_l, GP2X_L},
-    {SDLK_r, GP2X_R},         {SDLK_p, GP2X_START},     {SDLK_RETURN, GP2X_START},
+    {SDLK_UP, GP2X_UP},    {SDLK_LEFT, GP2X_LEFT}, {SDLK_DOWN, GP2X_DOWN}, {SDLK_RIGHT, GP2X_RIGHT},
+    {SDLK_a, GP2X_A},      {SDLK_b, GP2X_B},       {SDLK_x, GP2X_X},       {SDLK_y, GP2X_Y},
+    {SDLK_l, GP2X_L},      {SDLK_r, GP2X_R},       {SDLK_p, GP2X_START},   {SDLK_RETURN, GP2X_START},
     {SDLK_s, GP2X_SELECT},
 };
 

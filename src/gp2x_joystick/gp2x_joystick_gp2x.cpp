@@ -23,14 +23,12 @@ void gp2x_joystick_init() {
     if (gp2x_dev == 0) {
         int fd = open("/dev/mem", O_RDWR);
         if (fd < 0) {
-            printf("gp2x: cannot open /dev/mem (%s): buttons and stick read as released\n",
-                   strerror(errno));
+            printf("gp2x: cannot open /dev/mem (%s): buttons and stick read as released\n", strerror(errno));
             return;
         }
         gp2x_dev = fd;
     }
-    void* window = mmap(nullptr, GP2X_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, gp2x_dev,
-                        WINDOW_BASE);
+    void* window = mmap(nullptr, GP2X_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, gp2x_dev, WINDOW_BASE);
     if (window == MAP_FAILED) {
         printf("gp2x: cannot map the register window (%s): buttons and stick read as released\n",
                strerror(errno));
@@ -48,13 +46,17 @@ uint32_t gp2x_joystick_read() {
     return gp2x_read_registers();
 }
 
-void gp2x_flip(SDL_Surface* surface) { SDL_Flip(surface); }
+void gp2x_flip(SDL_Surface* surface) {
+    SDL_Flip(surface);
+}
 
 void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects) {
     SDL_UpdateRects(surface, n, rects);
 }
 
-void gp2x_warp_mouse(Uint16 x, Uint16 y) { SDL_WarpMouse(x, y); }
+void gp2x_warp_mouse(Uint16 x, Uint16 y) {
+    SDL_WarpMouse(x, y);
+}
 
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
     return Mix_OpenAudio(freq, format, channels, chunksize);
