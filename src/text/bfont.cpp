@@ -99,7 +99,8 @@ void PrepareFont2(BitmapFont* font) {
     const bool readable = !SDL_MUSTLOCK(s) || locked;
     const Uint32 marker = SDL_MapRGB(s->format, 255, 0, 255);
     Uint32 key = 0;
-    if (readable) {
+    // A surface without rows has no marker row and no bottom-left pixel.
+    if (readable && s->h > 0) {
         int i = 0;
         for (int c = 0; c < s->w; ++c) {
             if (GetPixel(s, c, 0) != marker) continue;
@@ -114,7 +115,7 @@ void PrepareFont2(BitmapFont* font) {
         }
         // Read while still locked: an accelerated surface's pixels are only
         // valid between lock and unlock.
-        if (s->w > 0 && s->h > 0) key = GetPixel(s, 0, s->h - 1);
+        if (s->w > 0) key = GetPixel(s, 0, s->h - 1);
     }
     if (locked) SDL_UnlockSurface(s);
     font->height = s->h;
