@@ -242,6 +242,24 @@ TEST_F(FieldSetUp, DrawOrder) {
     EXPECT_EQ(pixel(out, t.x + 2, t.y + 2), BURNT_TREE);
     EXPECT_EQ(pixel(out, 17, 227), gun_colour(0));
     EXPECT_EQ(pixel(out, 502, 302), UNIT);
+
+    // Particles over the trees, grenades over the particles.
+    Particle p{};
+    p.kind = PARTICLE_FREE;
+    p.image = img_particles;
+    p.w = p.h = 4;
+    p.frame_count = 1;
+    p.alpha = 255;
+    p.pos = {static_cast<double>(t.x + 10), static_cast<double>(t.y + 10), 0};
+    particles_add(&p);
+    p.pos = {298, 298, 0};
+    particles_add(&p);
+    const Vector start = {302, 302, 0}, aim = {400, 302, 0};
+    shot_create(SHOT_SMALL, nullptr, 0, 0, 4, 4, &start, &aim, 60.0, 0.0);
+    bfield_draw(out, 0, 0);
+    EXPECT_EQ(pixel(out, t.x + 11, t.y + 11), rgb(255, 128, 0));
+    EXPECT_EQ(pixel(out, 298, 298), rgb(255, 128, 0));
+    EXPECT_EQ(pixel(out, 301, 301), rgb(255, 255, 255));
     SDL_FreeSurface(out);
 }
 
