@@ -11,6 +11,7 @@ struct BitmapFont {
 };
 
 void PrepareFont2(BitmapFont* font);
+// Returns the pen column after the text: x + TextWidth2(font, text).
 int PutString2(SDL_Surface* target, BitmapFont* font, int x, int y, const char* text);
 int TextWidth2(BitmapFont* font, const char* text);
 void CenteredString2(SDL_Surface* target, BitmapFont* font, int y, const char* text);
