@@ -102,10 +102,10 @@ TEST(ShellRun, QuitFromTheTitleReleasesEverythingAndExitsWithZero) {
     ASSERT_GE(run.out.size(), 5u);
     EXPECT_EQ(run.out[0], "KESTRIN v1.0.2");
     EXPECT_EQ(run.out[3], "---");
-    for (int i = 1; i <= 4; i++) {
-        if (i == 3) continue;
-        EXPECT_NE(run.out[i].find("kestrin"), std::string::npos) << run.out[i];
-    }
+    // The credit lines name the game and its makers, nobody else.
+    EXPECT_NE(run.out[1].find("Kestrin"), std::string::npos) << run.out[1];
+    EXPECT_NE(run.out[2].find("the kestrin developers"), std::string::npos) << run.out[2];
+    EXPECT_NE(run.out[4].find("the kestrin developers"), std::string::npos) << run.out[4];
 
     // One line per resource, each finished with "ok", before the loop's lines.
     int resources = 0;
@@ -113,7 +113,7 @@ TEST(ShellRun, QuitFromTheTitleReleasesEverythingAndExitsWithZero) {
     for (; i < run.out.size(); i++) {
         const std::string& l = run.out[i];
         if (l.rfind("loading ./", 0) == 0 || l.rfind("creating ", 0) == 0) {
-            EXPECT_EQ(l.substr(l.size() - 6), " ... ok") << l;
+            EXPECT_EQ(l.substr(l.size() - 7), " ... ok") << l;
             resources++;
         }
         if (l.rfind("Time: ", 0) == 0) break;

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Plays the real game in a real X window (run it under xvfb-run) with
+xdotool: title, a game with shots, the pause and back, leaving to the chart,
+back to the title and Quit. Checks what the game prints and how it ends, and
+keeps its own screenshots (key r) of the title, the battle and the chart as
+PNG files in the output directory.
+
+usage: play_through.py GAME_BINARY DATA_DIR OUTPUT_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+GAME, DATA, OUT = (os.path.abspath(a) for a in sys.argv[1:4])
+
+# Menu geometry of the game: entries from row 230, 40 apart, 25 high.
+ENTRY_Y = lambda i: 230 + 40 * i + 12
+IMAGES = ["ground", "particles", "crater", "small_crater", "units", "trees", "shots", "ammo",
+          "logo", "icons", "cursors", "gun", "ft_red", "ft_red", "ft_yellow", "ft_red14", "ft_neon"]
+SOUNDS = ["expl1", "expl2", "expl3", "autocannon", "gunfire", "scream1", "scream2", "click",
+          "highlight"]
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10).stdout
+
+
+def hold(key, seconds):
+    """Holds a key for several frames: a quick tap can fall between polls."""
+    xdo("keydown", key)
+    time.sleep(seconds)
+    xdo("keyup", key)
+
+
+def pointer():
+    m = re.search(r"x:(-?\d+) y:(-?\d+)", xdo("getmouselocation"))
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def move_to(x, y, pos):
+    """Moves the crosshair with the arrow keys. The game puts the X pointer on
+    its crosshair every frame, so the pointer tells where the crosshair is."""
+    for axis, target, less, more in ((0, x, "Left", "Right"), (1, y, "Up", "Down")):
+        for _ in range(4):
+            now = pointer()
+            if now is None:
+                break
+            pos = now
+            if abs(pos[axis] - target) <= 6:
+                break
+            key = more if pos[axis] < target else less
+            going_up = key == more
+            xdo("keydown", key)
+            deadline = time.time() + 5
+            while time.time() < deadline:
+                now = pointer()
+                if now and ((now[axis] >= target - 3) if going_up else (now[axis] <= target + 3)):
+                    break
+                time.sleep(0.005)
+            xdo("keyup", key)
+            time.sleep(0.1)
+    return pointer() or pos
+
+
+class Game:
+    def __init__(self, cwd, env):
+        self.proc = subprocess.Popen([GAME], cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+
+def newest_screenshot(cwd, before):
+    shots = [f for f in os.listdir(cwd) if re.fullmatch(r"screenshot\d+\.bmp", f)]
+    shots = [f for f in shots if f not in before]
+    if not shots:
+        return None
+    return max(shots, key=lambda f: int(re.search(r"\d+", f).group()))
+
+
+def screenshot(cwd, name):
+    """Key r saves the screen into the working directory (one file per frame
+    while held); the last of them becomes OUT/name.png."""
+    before = set(os.listdir(cwd))
+    hold("r", 0.05)
+    time.sleep(0.2)
+    shot = newest_screenshot(cwd, before)
+    check(shot is not None, f"screenshot for {name} saved")
+    if shot:
+        subprocess.run(["convert", os.path.join(cwd, shot), os.path.join(OUT, name + ".png")],
+                       check=True)
+    return shot
+
+
+def distinct_colours(png):
+    out = subprocess.run(["convert", png, "-format", "%k", "info:"], capture_output=True,
+                         text=True).stdout
+    return int(out.strip() or 0)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="kestrin-e2e-")
+    try:
+        run(root)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+def run(root):
+    # The game runs in a directory of its own that borrows the data, so its
+    # screenshots stay out of the build.
+    cwd = os.path.join(root, "run")
+    home = os.path.join(root, "home")
+    os.makedirs(cwd)
+    os.makedirs(home)
+    for sub in ("gfx", "sounds"):
+        os.symlink(os.path.join(DATA, sub), os.path.join(cwd, sub))
+    env = dict(os.environ, HOME=home, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+
+    game = Game(cwd, env)
+    win = subprocess.run(["xdotool", "search", "--sync", "--name", "QKestrin"], capture_output=True,
+                         text=True, timeout=30).stdout.split()
+    check(bool(win), "the window is there, captioned QKestrin")
+    if not win:
+        game.proc.kill()
+        return
+    xdo("windowmove", win[0], "0", "0")
+    xdo("mousemove", "5", "5")
+    xdo("windowfocus", win[0])
+    time.sleep(1.5)  # a live field behind the title
+
+    pos = (0, 0)
+    screenshot(cwd, "title")
+
+    # "Enter Shooting Range" is the first entry.
+    pos = move_to(320, ENTRY_Y(0), pos)
+    check(pos is not None and abs(pos[1] - ENTRY_Y(0)) <= 12, f"crosshair on the first entry ({pos})")
+    hold("x", 0.1)
+    time.sleep(1.5)  # the two fades
+    # Fire at the middle of the field: large grenades with x, small with a.
+    pos = move_to(400, 300, pos)
+    hold("x", 1.2)
+    hold("a", 0.3)
+    time.sleep(0.15)
+    screenshot(cwd, "battle")
+    hold("x", 0.6)
+    time.sleep(0.4)
+
+    hold("p", 0.1)  # START: the pause menu
+    time.sleep(0.7)
+    screenshot(cwd, "pause")
+    pos = move_to(320, ENTRY_Y(0), pos)  # "Resume Game"
+    hold("x", 0.1)
+    time.sleep(0.3)
+    hold("a", 0.3)  # playing again
+    time.sleep(0.7)
+
+    hold("Escape", 0.1)  # leave the game: fades to the chart
+    time.sleep(1.8)
+    screenshot(cwd, "chart")
+    hold("Escape", 0.1)  # back to the title
+    time.sleep(0.8)
+    pos = move_to(320, ENTRY_Y(4), pos)  # "Quit"
+    hold("x", 0.1)
+
+    try:
+        status = game.proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        game.proc.kill()
+        status = game.proc.wait()
+    game.reader.join(timeout=5)
+    err = game.proc.stderr.read()
+    out = game.lines
+    with open(os.path.join(OUT, "stdout.txt"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+    check(status == 0, f"exit status 0 (got {status})")
+    check(err == "", f"nothing on standard error ({err[:200]!r})")
+    check(bool(out) and out[0] == "KESTRIN v1.0.2", "the banner is the first line")
+    check(len(out) > 4 and out[3] == "---", "the credit lines with their dashes")
+    text = "\n".join(out)
+    for name in IMAGES:
+        check(f"loading ./gfx/{name}.bmp ... ok" in out, f"resource line of {name}.bmp")
+    for name in SOUNDS:
+        check(f"loading ./sounds/{name}.wav ... ok" in out, f"resource line of {name}.wav")
+    check(out.count("creating 640x480 bitmap ... ok") == 2, "the two created bitmaps")
+    m = re.search(r"^Time: (\d+\.\d\d), Frames: (\d+)$", text, re.M)
+    check(m is not None and int(m.group(2)) > 0, "the frame statistics")
+    f = re.search(r"^FPS: (\d+\.\d\d)$", text, re.M)
+    check(f is not None, "the frame rate line")
+    if f:
+        fps = float(f.group(1))
+        print(f"      frame rate {fps}")
+        check(30 <= fps <= 62, "the desktop paces to about 60 frames per second")
+    check(out[-3:] == ["19 images deleted", "5 fonts deleted", "9 sounds deleted"],
+          f"the counters 19/5/9 last ({out[-3:]})")
+    check(not os.path.exists(os.path.join(home, ".kestrin.hscr")),
+          "a game left early saved no chart")
+
+    pictures = {n: os.path.join(OUT, n + ".png") for n in ("title", "battle", "pause", "chart")}
+    colours = {n: distinct_colours(p) for n, p in pictures.items() if os.path.exists(p)}
+    for n, c in colours.items():
+        check(c > 50, f"{n}.png is a real picture ({c} colours)")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
