@@ -2,8 +2,9 @@
 // typical battle and the saturated field between marker system calls that
 // tools/qemu-plugin/insn_count.c answers with the thread's instruction count.
 //   kestrin_arm_frames [FRAMES]   (under qemu-arm with the plugin; see make bench-arm)
-// Marks: 1/2 around FRAMES floor blits, 3/4 around FRAMES typical frames, and
-// 5/6 around each saturated frame (the top-up between frames is not counted).
+// Marks: 1/2 around FRAMES floor blits, 3/4 around the typical battle's 60 s,
+// and 5/6 around each of FRAMES saturated frames (the top-up between frames
+// is not counted).
 #include <unistd.h>
 #include <sys/syscall.h>
 
@@ -33,9 +34,10 @@ int main(int argc, char** argv) {
     for (long i = 0; i < frames; i++) loads_floor();
     mark(2);
 
+    constexpr long typical_frames = LOADS_TYPICAL_MS / LOADS_FRAME_MS;
     loads_typical_start();
     mark(3);
-    for (long i = 0; i < frames; i++) loads_frame(LOADS_FRAME_MS);
+    for (long i = 0; i < typical_frames; i++) loads_frame(LOADS_FRAME_MS);
     mark(4);
 
     loads_typical_start();
@@ -45,6 +47,6 @@ int main(int argc, char** argv) {
         loads_frame(LOADS_FRAME_MS);
         mark(6);
     }
-    printf("arm_frames: %ld frames of each load\n", frames);
+    printf("arm_frames: floor %ld typical %ld saturated %ld\n", frames, typical_frames, frames);
     return 0;
 }

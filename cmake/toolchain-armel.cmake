@@ -23,8 +23,8 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRIN_ARM_SYSROOT)
 # 64-bit file offsets: a 32-bit program under qemu on a 64-bit host sees the
 # host's 64-bit directory offsets, which the 32-bit readdir rejects with
 # EOVERFLOW; the console's own kernel does not care either way.
-set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -D_FILE_OFFSET_BITS=64")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -D_FILE_OFFSET_BITS=64")
+set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -D_FILE_OFFSET_BITS=64 -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -D_FILE_OFFSET_BITS=64 -Wno-psabi")
 
 # The compiler keeps its own libc (/usr/arm-linux-gnueabi); the sysroot adds
 # the libraries above it. Their dependencies are resolved from the sysroot.
