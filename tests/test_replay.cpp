@@ -1,0 +1,83 @@
+// The self-running battle replays: the same seed and frame times give the
+// same battle, down to the last bit of every double and every pixel of the
+// ground, on every run and on every build of the game.
+//
+// KESTRIN_REPLAY_SNAPSHOTS=<dir> saves the field as BMP at a few moments of
+// the 16-ms run, to look at before pinning a new hash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "replay_support.h"
+#include "support.h"
+
+namespace {
+
+constexpr unsigned SEED = 20061;
+constexpr int BATTLE_MS = 60000;
+
+// Pinned after looking at the battle (see the snapshots above); a change of
+// any simulation rule or of the order of rand() calls moves them.
+constexpr uint64_t HASH_16MS = 0x61b5d55617a1f4a0ull;
+constexpr uint64_t HASH_33MS = 0x67dc484b8f896f8eull;
+
+class Replay : public ::testing::Test {
+protected:
+    void SetUp() override { test_support::load_resources(); }
+};
+
+TEST_F(Replay, SixtySecondsInSixteenMillisecondFrames) {
+    const char* dir = getenv("KESTRIN_REPLAY_SNAPSHOTS");
+    const uint64_t first = replay::run(SEED, BATTLE_MS, 16, [dir](int t) {
+        if (!dir || (t != 5008 && t != 15008 && t != 30000 && t != 45008 && t != 60000)) return;
+        bfield_draw(screen, 0, 0);
+        const std::string path = std::string(dir) + "/replay_" + std::to_string(t) + ".bmp";
+        SDL_SaveBMP(screen, path.c_str());
+    });
+    EXPECT_EQ(replay::run(SEED, BATTLE_MS, 16), first);
+    EXPECT_EQ(first, HASH_16MS) << std::hex << "0x" << first;
+}
+
+TEST_F(Replay, SixtySecondsInThirtyThreeMillisecondFrames) {
+    const uint64_t first = replay::run(SEED, BATTLE_MS, 33);
+    EXPECT_EQ(replay::run(SEED, BATTLE_MS, 33), first);
+    EXPECT_EQ(first, HASH_33MS) << std::hex << "0x" << first;
+    // Frame times are part of the replay: other frames, another battle.
+    EXPECT_NE(first, HASH_16MS);
+}
+
+TEST_F(Replay, AnotherSeedAnotherBattle) {
+    EXPECT_NE(replay::run(SEED + 1, 10000, 16), replay::run(SEED, 10000, 16));
+}
+
+// What the hash stands for: units keep to their lanes, the gunner hits,
+// craters are burnt in, and drawing does not change the battle.
+TEST_F(Replay, TheBattleTakesPlace) {
+    int kills = 0, lane_faults = 0, max_units = 0, last_score = 0;
+    const uint64_t drawn = replay::run(SEED, 20000, 16, [&](int) {
+        bfield_draw(screen, 0, 0);
+        if (player_score > last_score) kills++;
+        last_score = player_score;
+        int n = 0;
+        for (const Unit* u = units_head.next; u; u = u->next, n++) {
+            const int lane = (static_cast<int>(u->pos.x) - 120) / 20;
+            const bool soldier = u->type == UNIT_SOLDIER;
+            if (lane % 2 != (soldier ? 1 : 0) || (!soldier && lane != u->lane) || u->vel.x != 0.0) lane_faults++;
+        }
+        if (n > max_units) max_units = n;
+    });
+    // The craters stay in the picture after the run.
+    int burnt = 0;
+    for (int y = 0; y < 480; y++)
+        burnt += memcmp(static_cast<Uint8*>(background->pixels) + y * background->pitch,
+                        static_cast<Uint8*>(img_ground->pixels) + y * img_ground->pitch, 640 * 2) != 0;
+    EXPECT_GT(burnt, 20);
+    EXPECT_EQ(drawn, replay::run(SEED, 20000, 16));
+    EXPECT_EQ(lane_faults, 0);
+    EXPECT_GT(kills, 3);
+    EXPECT_GT(max_units, 8);
+}
+
+}  // namespace
