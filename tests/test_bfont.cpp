@@ -34,18 +34,18 @@ void put(SDL_Surface* s, int x, int y, Rgb c) {
     const Uint32 v = SDL_MapRGB(s->format, c.r, c.g, c.b);
     Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
     switch (s->format->BytesPerPixel) {
-    case 2: {
-        const Uint16 w = static_cast<Uint16>(v);
-        memcpy(p, &w, 2);
-        break;
-    }
-    case 3:
-        p[s->format->Rshift / 8] = c.r;
-        p[s->format->Gshift / 8] = c.g;
-        p[s->format->Bshift / 8] = c.b;
-        break;
-    default:
-        memcpy(p, &v, 4);
+        case 2: {
+            const Uint16 w = static_cast<Uint16>(v);
+            memcpy(p, &w, 2);
+            break;
+        }
+        case 3:
+            p[s->format->Rshift / 8] = c.r;
+            p[s->format->Gshift / 8] = c.g;
+            p[s->format->Bshift / 8] = c.b;
+            break;
+        default:
+            memcpy(p, &v, 4);
     }
 }
 
@@ -63,12 +63,12 @@ Uint32 get(SDL_Surface* s, int x, int y) {
 
 SDL_Surface* rgb_surface(int bpp, int w, int h) {
     switch (bpp) {
-    case 16:
-        return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-    case 24:
-        return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    default:
-        return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+        case 16:
+            return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+        case 24:
+            return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+        default:
+            return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     }
 }
 
@@ -118,10 +118,12 @@ std::unique_ptr<BitmapFont> prepared(SDL_Surface* s) {
     return font;
 }
 
-void fill(SDL_Surface* s, Rgb c) { SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, c.r, c.g, c.b)); }
+void fill(SDL_Surface* s, Rgb c) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, c.r, c.g, c.b));
+}
 
 class BitmapFontTest : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0);
@@ -142,9 +144,9 @@ TEST_F(BitmapFontTest, PrepareRecordsRunsAndTakesTheKeyFromTheBottomLeft) {
     // Runs [0,1) [5,7) [12,15) [21,23); the last one reaches the right edge.
     const std::vector<int> runs{1, 2, 3, 2}, bodies{4, 5, 6};
     const int expected[8] = {0, 1, 5, 7, 12, 15, 21, 22};
-    for (const PrepareCase& c : {PrepareCase{16, BLACK}, PrepareCase{24, BLACK}, PrepareCase{32, BLACK},
-                                 PrepareCase{16, {0, 0, 255}}, PrepareCase{24, {0, 128, 0}},
-                                 PrepareCase{32, {10, 20, 30}}}) {
+    for (const PrepareCase& c :
+         {PrepareCase{16, BLACK}, PrepareCase{24, BLACK}, PrepareCase{32, BLACK},
+          PrepareCase{16, {0, 0, 255}}, PrepareCase{24, {0, 128, 0}}, PrepareCase{32, {10, 20, 30}}}) {
         SCOPED_TRACE(c.bpp);
         Strip strip = make_strip(c.bpp, runs, bodies, 9, c.transparent);
         ASSERT_EQ(strip.surface->w, 23);
@@ -194,7 +196,8 @@ TEST_F(BitmapFontTest, PrepareWithoutSurfaceEndsTheProgram) {
 
 // What row `row` of the glyph image (1 .. height-1) should look like on the
 // target after drawing `text` at x, column by column.
-std::vector<Uint32> expected_row(SDL_Surface* target, const Strip& strip, int x, const std::string& text, int row) {
+std::vector<Uint32> expected_row(SDL_Surface* target, const Strip& strip, int x, const std::string& text,
+                                 int row) {
     std::vector<Uint32> out(target->w, SDL_MapRGB(target->format, BACKGROUND.r, BACKGROUND.g, BACKGROUND.b));
     int pen = x;
     const int glyphs = static_cast<int>(strip.body_width.size());
@@ -216,8 +219,10 @@ std::vector<Uint32> expected_row(SDL_Surface* target, const Strip& strip, int x,
 int expected_width(const Strip& strip, const std::string& text) {
     int w = 0;
     for (unsigned char c : text) {
-        if (c == ' ') w += strip.body_width[0];
-        else if (c >= 33 && c - 33 < static_cast<int>(strip.body_width.size())) w += strip.body_width[c - 33];
+        if (c == ' ')
+            w += strip.body_width[0];
+        else if (c >= 33 && c - 33 < static_cast<int>(strip.body_width.size()))
+            w += strip.body_width[c - 33];
     }
     return w;
 }
@@ -229,9 +234,9 @@ TEST_F(BitmapFontTest, PutStringDrawsEachBodyAtThePenAndMovesAsTextWidth) {
     const int x = 7, y = 5;
     // Spaces, bytes below 33, code 127 and bytes of 128 and up (beyond these
     // 94 glyphs) all pass through here.
-    const std::string texts[] = {"",      "!",           "!\"#$",       "A b",   " !",        "! !",
-                                 "~",     "}~",          "\x01\x1f!\t", "!\x7f!", "\x80\xff!", "  ",
-                                 "Tarlock", "0123456789", std::string("a\0b", 3)};
+    const std::string texts[] = {"",          "!",  "!\"#$",   "A b",         " !",
+                                 "! !",       "~",  "}~",      "\x01\x1f!\t", "!\x7f!",
+                                 "\x80\xff!", "  ", "Tarlock", "0123456789",  std::string("a\0b", 3)};
     for (const std::string& text : texts) {
         SCOPED_TRACE("text \"" + text + "\"");
         fill(target, BACKGROUND);
@@ -246,7 +251,8 @@ TEST_F(BitmapFontTest, PutStringDrawsEachBodyAtThePenAndMovesAsTextWidth) {
         for (int row = 1; row < font->height; ++row) {
             const std::vector<Uint32> want = expected_row(target, strip, x, text.c_str(), row);
             for (int col = 0; col < target->w; ++col)
-                ASSERT_EQ(get(target, col, y + row - 1), want[col]) << "column " << col << " glyph row " << row;
+                ASSERT_EQ(get(target, col, y + row - 1), want[col])
+                    << "column " << col << " glyph row " << row;
         }
     }
     SDL_FreeSurface(target);
@@ -271,7 +277,8 @@ TEST_F(BitmapFontTest, GlyphsWithoutAClosingRunDrawNothingAndDoNotMove) {
         Strip closed = strip;
         closed.body_width.resize(2);  // what may show: only the closed glyphs
         const std::vector<Uint32> want = expected_row(target, closed, 2, c.text, 1);
-        for (int col = 0; col < target->w; ++col) ASSERT_EQ(get(target, col, 2), want[col]) << "column " << col;
+        for (int col = 0; col < target->w; ++col)
+            ASSERT_EQ(get(target, col, 2), want[col]) << "column " << col;
     }
     SDL_FreeSurface(target);
     SDL_FreeSurface(strip.surface);
@@ -291,7 +298,8 @@ TEST_F(BitmapFontTest, HighBytesAreUnsignedCodes) {
         fill(target, BACKGROUND);
         PutString2(target, font.get(), 3, 1, text);
         const std::vector<Uint32> want = expected_row(target, strip, 3, text, 2);
-        for (int col = 0; col < target->w; ++col) ASSERT_EQ(get(target, col, 2), want[col]) << "column " << col;
+        for (int col = 0; col < target->w; ++col)
+            ASSERT_EQ(get(target, col, 2), want[col]) << "column " << col;
     }
     SDL_FreeSurface(target);
     SDL_FreeSurface(strip.surface);
@@ -303,7 +311,8 @@ TEST_F(BitmapFontTest, CenteredStringStartsAtHalfTheTargetLessHalfTheText) {
     struct Case {
         int target_w;
         const char* text;
-    } cases[] = {{100, "!"}, {101, "!"}, {100, "!\""}, {101, "Tarlock"}, {640, "Topgunners"}, {30, "0123456789"}};
+    } cases[] = {{100, "!"},       {101, "!"},          {100, "!\""},
+                 {101, "Tarlock"}, {640, "Topgunners"}, {30, "0123456789"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " on " + std::to_string(c.target_w));
         SDL_Surface* target = rgb_surface(32, c.target_w, 12);
@@ -311,7 +320,8 @@ TEST_F(BitmapFontTest, CenteredStringStartsAtHalfTheTargetLessHalfTheText) {
         CenteredString2(target, font.get(), 2, c.text);
         const int x = c.target_w / 2 - TextWidth2(font.get(), c.text) / 2;
         const std::vector<Uint32> want = expected_row(target, strip, x, c.text, 3);
-        for (int col = 0; col < target->w; ++col) ASSERT_EQ(get(target, col, 4), want[col]) << "column " << col;
+        for (int col = 0; col < target->w; ++col)
+            ASSERT_EQ(get(target, col, 4), want[col]) << "column " << col;
         SDL_FreeSurface(target);
     }
     SDL_FreeSurface(strip.surface);
@@ -353,13 +363,15 @@ SDL_Surface* copy_of(SDL_Surface* s) {
 void paint_backdrop(SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
         SDL_Rect row{0, static_cast<Sint16>(y), static_cast<Uint16>(s->w), 1};
-        SDL_FillRect(s, &row, SDL_MapRGB(s->format, static_cast<Uint8>(y), static_cast<Uint8>(255 - y / 2), 90));
+        SDL_FillRect(s, &row,
+                     SDL_MapRGB(s->format, static_cast<Uint8>(y), static_cast<Uint8>(255 - y / 2), 90));
     }
 }
 
 bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
     for (int y = 0; y < a->h; ++y)
-        if (memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
+        if (memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch,
+                   static_cast<Uint8*>(b->pixels) + y * b->pitch,
                    static_cast<size_t>(a->w) * a->format->BytesPerPixel) != 0)
             return false;
     return true;
@@ -376,7 +388,7 @@ struct EditCase {
 };
 
 class InputStringTest : public BitmapFontTest {
-protected:
+   protected:
     void SetUp() override {
         Strip strip = full_strip(32, 12);
         font_.surface = SDL_DisplayFormat(strip.surface);

@@ -93,7 +93,8 @@ Rgb mix(Rgb a, Rgb b, double t) {
 // The display has 5 bits of red and blue and 6 of green; a colour below
 // those steps in every channel would become the transparent black.
 Rgb never_black(Rgb c) {
-    if (c.r < 8.0 && c.g < 4.0 && c.b < 8.0) return {std::max(c.r, 12.0), std::max(c.g, 8.0), std::max(c.b, 12.0)};
+    if (c.r < 8.0 && c.g < 4.0 && c.b < 8.0)
+        return {std::max(c.r, 12.0), std::max(c.g, 8.0), std::max(c.b, 12.0)};
     return c;
 }
 

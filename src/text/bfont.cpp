@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int POS_LIMIT = 512;  // 256 marker runs
+constexpr int POS_LIMIT = 512;   // 256 marker runs
 constexpr int FIRST_GLYPH = 33;  // '!'
 constexpr int BLINK_MS = 500;
 
@@ -36,22 +36,22 @@ Uint32 GetPixel(SDL_Surface* surface, int x, int y) {
     const int bpp = fmt->BytesPerPixel;
     const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bpp;
     switch (bpp) {
-    case 1:
-        return *p;
-    case 2: {
-        Uint16 v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case 3:
-        return SDL_MapRGB(surface->format, p[fmt->Rshift / 8], p[fmt->Gshift / 8], p[fmt->Bshift / 8]);
-    case 4: {
-        Uint32 v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    default:
-        return static_cast<Uint32>(-1);
+        case 1:
+            return *p;
+        case 2: {
+            Uint16 v;
+            memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case 3:
+            return SDL_MapRGB(surface->format, p[fmt->Rshift / 8], p[fmt->Gshift / 8], p[fmt->Bshift / 8]);
+        case 4: {
+            Uint32 v;
+            memcpy(&v, p, sizeof v);
+            return v;
+        }
+        default:
+            return static_cast<Uint32>(-1);
     }
 }
 
@@ -168,7 +168,8 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
     // drew before each redraw.
     SDL_Surface* strip = SDL_CreateRGBSurface(target->flags, target->w, font->height, fmt->BitsPerPixel,
                                               fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
-    SDL_Rect area{0, static_cast<Sint16>(y), static_cast<Uint16>(target->w), static_cast<Uint16>(font->height)};
+    SDL_Rect area{0, static_cast<Sint16>(y), static_cast<Uint16>(target->w),
+                  static_cast<Uint16>(font->height)};
     SDL_Rect shown = on_target(target, y, font->height);
     if (strip) {
         SDL_Rect from = area;
