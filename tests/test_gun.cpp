@@ -249,6 +249,20 @@ TEST_F(Gunner, SelfRunningFieldLeavesRoundsAndCrosshairAlone) {
     EXPECT_NE(player_score, 0);  // its hits and the units that got through still count
 }
 
+// Only the sign of the gunner's pause matters; on a field without targets
+// it keeps falling and must stop at the bottom rather than overflow.
+TEST_F(Gunner, PauseWithoutTargetsStopsFallingAtTheBottom) {
+    hold_spawns(1000000);
+    bfield.gunner_burst = 4;  // waits for a soldier that never comes
+    bfield.gunner_delay = INT32_MIN + 10;
+    for (int i = 0; i < 3; i++) bfield_run_gunner(16);
+    EXPECT_EQ(bfield.gunner_delay, INT32_MIN);
+    EXPECT_EQ(count_shots(), 0);
+    units_spawn_soldier(3, 0, 300, 1);
+    bfield_run_gunner(16);
+    EXPECT_EQ(count_shots(), 1);
+}
+
 TEST_F(Gunner, BurstOfFourSmallGrenadesAtASoldierThenAPause) {
     hold_spawns(100000);
     units_spawn_soldier(3, 0, 300, 1);

@@ -139,6 +139,7 @@ TEST_F(Units, FacingRowFollowsTheCourse) {
         {200, 140, 2}, {200, 141, 3}, {200, 59, 1},  {200, 60, 2},   // |100 dy / dx| 40 and 41
         {200, 341, 3}, {200, 342, 4}, {200, -142, 0}, {200, -141, 1}, // 241 and 242
         {100.9, 300, 4}, {101, 100, 2},                              // coordinates truncated first
+        {100.7, 100.2, 0},                                           // already there
     };
     for (auto& c : cases) {
         units_spawn_soldier(0, 0, 100, 1);
@@ -151,6 +152,21 @@ TEST_F(Units, FacingRowFollowsTheCourse) {
         EXPECT_TRUE(std::isfinite(u->vel.x) && std::isfinite(u->vel.y));
         unit_delete(u);
     }
+}
+
+// A course to where the unit already stands has no direction: it stands
+// and arrives at once instead of moving by 0 / 0.
+TEST_F(Units, CourseToItsOwnPositionStandsStill) {
+    units_spawn_tank(4, 0, 300, 40);
+    Unit* u = last_unit();
+    const Vector here = u->pos;
+    unit_set_course(u, &here);
+    EXPECT_EQ(u->vel.x, 0.0);
+    EXPECT_EQ(u->vel.y, 0.0);
+    EXPECT_EQ(u->timer, 0);
+    units_update(16);
+    EXPECT_EQ(last_unit(), nullptr);
+    EXPECT_EQ(player_score, -25);
 }
 
 TEST_F(Units, SoldierWalkCyclesBackToExactlyOne) {
