@@ -45,8 +45,9 @@ struct Grenade {
     int blast_radius;
     int tree_radius;
 };
-constexpr Grenade SMALL_GRENADE = {SHOT_SMALL, 1, 80, 0, 4, 10, 20, 20};
-constexpr Grenade LARGE_GRENADE = {SHOT_LARGE, 6, 500, 4, 6, 30, 40, 30};
+//                                  type      rounds delay src_x size smoke blast trees
+constexpr Grenade SMALL_GRENADE = {SHOT_SMALL, 1,     80,   0,    4,   10,   20,   20};
+constexpr Grenade LARGE_GRENADE = {SHOT_LARGE, 6,     500,  4,    6,   30,   40,   30};
 
 void tree_init(Tree* t, int x, int y, int burnt) {
     t->image = img_trees;
