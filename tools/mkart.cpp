@@ -297,6 +297,23 @@ Image make_ground() {
             c = scale(c, 0.93f + fine * 0.12f + (rng_unit(r) - 0.5f) * 0.05f);
             image_put(im, x, y, c);
         }
+    // Blades of grass and grit of the earth: crisp, low-contrast strokes
+    // that give the field a surface without competing with the units.
+    for (int i = 0; i < 36000; i++) {
+        int x = static_cast<int>(rng_range(r, 0, 640)), y = static_cast<int>(rng_range(r, 0, 480));
+        float patch = value_noise(101, x + 0.5f, y + 0.5f, 160.0f, 4);
+        float k = rng_unit(r) < 0.5f ? 0.9f : 1.09f;
+        if (patch > 0.44f) {
+            int len = 2 + static_cast<int>(rng_unit(r) * 2);
+            int lean = rng_unit(r) < 0.3f ? 1 : 0;
+            for (int j = 0; j < len; j++) {
+                int px = x + (j == len - 1 ? lean : 0), py = y - j;
+                if (image_is_set(im, px, py)) image_put(im, px, py, scale(image_get(im, px, py), k));
+            }
+        } else if (i % 3 == 0) {
+            image_put(im, x, y, scale(image_get(im, x, y), k > 1 ? 1.12f : 0.88f));
+        }
+    }
     // Grass tufts and pebbles, sparse enough to keep the field calm.
     for (int i = 0; i < 900; i++) {
         int x = static_cast<int>(rng_range(r, 0, 640)), y = static_cast<int>(rng_range(r, 0, 480));

@@ -90,13 +90,13 @@ void add_debris(Wave& w, uint64_t seed, double from, double to, int count, doubl
     for (int k = 0; k < count; k++) {
         double at = from + (to - from) * (noise(n) * 0.5 + 0.5);
         double fade = 1.0 - (at - from) / (to - from) * 0.8;
-        double centre = 900 + 1600 * (noise(n) * 0.5 + 0.5);
+        double centre = 500 + 1300 * (noise(n) * 0.5 + 0.5);
         Svf f;
         size_t s = static_cast<size_t>(at * RATE);
         for (size_t i = s; i < std::min(w.size(), s + RATE / 25); i++) {
             double t = (i - s) / static_cast<double>(RATE);
-            svf_step(f, noise(n), centre, 0.3);
-            w[i] += gain * fade * f.band * env_exp(t, 0.006);
+            svf_step(f, noise(n), centre, 0.5);
+            w[i] += gain * fade * f.band * env_exp(t, 0.008) * attack(t, 0.0015);
         }
     }
 }
@@ -129,10 +129,16 @@ void add_crackle(Wave& w, uint64_t seed, double from, double gain) {
     }
 }
 
-// Copies of the sound arriving later and weaker: the field's echo.
-void add_echo(Wave& w, double delay, double gain) {
+// A copy of the sound arriving later, weaker and duller: the field's echo
+// (distance takes the highs first).
+void add_echo(Wave& w, double delay, double gain, double cutoff) {
     size_t d = static_cast<size_t>(delay * RATE);
-    for (size_t i = w.size(); i-- > d;) w[i] += gain * w[i - d];
+    Wave dry = w;
+    double k = 1.0 - std::exp(-2 * PI * cutoff / RATE), y = 0;
+    for (size_t i = d; i < w.size(); i++) {
+        y += k * (dry[i - d] - y);
+        w[i] += gain * y;
+    }
 }
 
 // Soft saturation keeps the loudest moments round instead of clipped.
@@ -201,7 +207,7 @@ Wave make_expl1() {
     add_crack(w, 11, 0.0, 0.012, 0.8);
     add_blast(w, 12, 0.0, 3500, 350, 0.08, 0.16, 1.6);
     add_thump(w, 0.0, 110, 48, 0.13, 0.9);
-    add_debris(w, 13, 0.12, 0.8, 14, 0.5);
+    add_debris(w, 13, 0.12, 0.8, 10, 0.35);
     saturate(w, 1.6);
     fade_tail(w, 0.15);
     normalise(w, -1.5);
@@ -214,8 +220,8 @@ Wave make_expl2() {
     add_blast(w, 22, 0.0, 2600, 160, 0.18, 0.45, 2.0);
     add_blast(w, 23, 0.03, 500, 90, 0.6, 0.9, 1.2);
     add_thump(w, 0.0, 80, 30, 0.3, 1.3);
-    add_debris(w, 24, 0.2, 1.6, 30, 0.45);
-    add_echo(w, 0.23, 0.22);
+    add_debris(w, 24, 0.2, 1.6, 18, 0.3);
+    add_echo(w, 0.23, 0.25, 700);
     saturate(w, 2.0);
     fade_tail(w, 0.4);
     normalise(w, -1.0);
@@ -232,7 +238,7 @@ Wave make_expl3() {
     add_blast(w, 33, 0.28, 1200, 120, 0.3, 0.6, 1.3);
     add_thump(w, 0.28, 60, 28, 0.35, 0.8);
     add_crackle(w, 34, 0.5, 0.5);
-    add_debris(w, 35, 0.3, 1.8, 24, 0.4);
+    add_debris(w, 35, 0.3, 1.8, 16, 0.3);
     saturate(w, 1.8);
     fade_tail(w, 0.5);
     normalise(w, -1.0);
@@ -264,8 +270,8 @@ Wave make_gunfire() {
     add_blast(w, 52, 0.0, 2200, 260, 0.05, 0.1, 1.6);
     add_blast(w, 53, 0.01, 700, 120, 0.2, 0.4, 0.9);
     add_thump(w, 0.0, 95, 38, 0.16, 1.4);
-    add_echo(w, 0.19, 0.3);
-    add_echo(w, 0.41, 0.15);
+    add_echo(w, 0.19, 0.35, 900);
+    add_echo(w, 0.41, 0.18, 500);
     saturate(w, 2.2);
     fade_tail(w, 0.3);
     normalise(w, -2.0);
