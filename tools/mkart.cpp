@@ -286,11 +286,11 @@ Image make_ground() {
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) {
             float fx = x + 0.5f, fy = y + 0.5f;
-            float patch = value_noise(101, fx, fy, 160.0f, 4);
+            float patch = value_noise(101, fx, fy, 100.0f, 4);
             float tone = value_noise(202, fx, fy, 40.0f, 3);
             float fine = value_noise(303, fx, fy, 3.0f, 1);
             // Earth shows where the patch noise is low, grass elsewhere.
-            float earth = std::fmin(1.0f, std::fmax(0.0f, (0.46f - patch) * 5.0f));
+            float earth = std::fmin(1.0f, std::fmax(0.0f, (0.42f - patch) * 5.0f));
             Rgb grass = mix(rgb(70, 96, 42), rgb(98, 118, 52), tone);
             Rgb soil = mix(rgb(106, 88, 60), rgb(128, 108, 74), tone);
             Rgb c = mix(grass, soil, earth);
@@ -301,7 +301,7 @@ Image make_ground() {
     // that give the field a surface without competing with the units.
     for (int i = 0; i < 36000; i++) {
         int x = static_cast<int>(rng_range(r, 0, 640)), y = static_cast<int>(rng_range(r, 0, 480));
-        float patch = value_noise(101, x + 0.5f, y + 0.5f, 160.0f, 4);
+        float patch = value_noise(101, x + 0.5f, y + 0.5f, 100.0f, 4);
         float k = rng_unit(r) < 0.5f ? 0.9f : 1.09f;
         if (patch > 0.44f) {
             int len = 2 + static_cast<int>(rng_unit(r) * 2);
@@ -317,7 +317,7 @@ Image make_ground() {
     // Grass tufts and pebbles, sparse enough to keep the field calm.
     for (int i = 0; i < 900; i++) {
         int x = static_cast<int>(rng_range(r, 0, 640)), y = static_cast<int>(rng_range(r, 0, 480));
-        float patch = value_noise(101, x + 0.5f, y + 0.5f, 160.0f, 4);
+        float patch = value_noise(101, x + 0.5f, y + 0.5f, 100.0f, 4);
         if (patch > 0.5f) {
             Rgb c = rng_unit(r) < 0.5f ? rgb(58, 80, 34) : rgb(112, 130, 60);
             image_put(im, x, y, c);
