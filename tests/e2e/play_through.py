@@ -140,6 +140,9 @@ def run(root):
     for sub in ("gfx", "sounds"):
         os.symlink(os.path.join(DATA, sub), os.path.join(cwd, sub))
     env = dict(os.environ, HOME=home, SDL_AUDIODRIVER="dummy")
+    # In a sanitizer build: the X library's own lifetime allocations are not leaks of ours.
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp, "print_suppressions=0"]))
     env.pop("SDL_VIDEODRIVER", None)
 
     game = Game(cwd, env)
@@ -198,6 +201,8 @@ def run(root):
     out = game.lines
     with open(os.path.join(OUT, "stdout.txt"), "w") as f:
         f.write("\n".join(out) + "\n")
+    with open(os.path.join(OUT, "stderr.txt"), "w") as f:
+        f.write(err)
 
     check(status == 0, f"exit status 0 (got {status})")
     check(err == "", f"nothing on standard error ({err[:200]!r})")
