@@ -372,3 +372,47 @@ TEST_F(ShotsDrawTest, FarAwayShotsDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShotsDrawTest, SheetViewDrawsLikeSwitchingTheSheetsAlpha) {
+    // Random sheet colours with scattered key pixels, random ground, shots
+    // overlapping each other and every edge; a sheet keyed with run-length
+    // encoding first and a plain one after, over two frames each.
+    uint32_t seed = 99;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 10; x++) put(sheet, x, y, rnd() % 5 == 0 ? 0 : static_cast<Uint16>(rnd()));
+    SDL_Surface* a = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 16, R, M, B, 0);
+    SDL_Surface* b = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 16, R, M, B, 0);
+    for (int i = 0; i < 300; i++) {
+        const bool large = rnd() % 2;
+        const Vector start{double(rnd() % 90) - 13, double(rnd() % 120) - 13, double(rnd() % 130)}, aim{30, 30, 0};
+        shot_create(large ? SHOT_LARGE : SHOT_SMALL, nullptr, large ? 4 : 0, 0, large ? 6 : 4, large ? 6 : 4, &start,
+                    &aim, 60.0, 0.5);
+        if (rnd() % 7 == 0) shots_tail->shadow = 0;
+    }
+    ASSERT_EQ(count_shots(), 300);
+    for (Uint32 key_flags : {SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_SRCCOLORKEY}) {
+        SDL_SetColorKey(sheet, key_flags, 0);
+        for (int frame = 0; frame < 2; frame++) {
+            for (int y = 0; y < 64; y++)
+                for (int x = 0; x < 64; x++) put(a, x, y, static_cast<Uint16>(rnd()));
+            SDL_BlitSurface(a, nullptr, b, nullptr);
+            shots_draw_sdl(a, 0, 0);
+            shots_draw(b, 0, 0);
+            int differing = 0;
+            for (int y = 0; y < 64; y++)
+                for (int x = 0; x < 64; x++) differing += at(a, x, y) != at(b, x, y);
+            EXPECT_EQ(differing, 0) << key_flags << " " << frame;
+            shots_update(7);
+        }
+    }
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+}
+
+}  // namespace

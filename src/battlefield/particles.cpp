@@ -13,6 +13,7 @@ Particle particles[PARTICLE_LIMIT];
 int particle_count = 0;
 ParticleSource sources[SOURCE_LIMIT];
 int source_count = 0;
+int particles_drawn_direct = 0;
 
 namespace {
 
@@ -178,17 +179,176 @@ void particles_update(int ms) {
     }
 }
 
-void particles_draw(SDL_Surface* surface, int ox, int oy) {
-    for (int i = 0; i < particle_count; i++) {
+namespace {
+
+// Where particle p goes: source rectangle and destination as SDL would be
+// handed them. False when the destination lies beyond what a 16-bit SDL
+// rectangle can hold: such a particle is far off every surface.
+struct Placement {
+    int sx, sy, w, h, dx, dy;
+};
+
+bool place(const Particle& p, int ox, int oy, Placement* out) {
+    const int64_t sx = static_cast<int64_t>(p.src_x) + static_cast<int64_t>(p.w) * p.frame;
+    const int64_t dx = static_cast<int64_t>(fieldmath_trunc(p.pos.x)) - ox;
+    const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
+    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, p.src_y)) return false;
+    if (p.w < 0 || p.h < 0 || p.w > UINT16_MAX || p.h > UINT16_MAX) return false;
+    *out = {static_cast<int>(sx), p.src_y, p.w, p.h, static_cast<int>(dx), static_cast<int>(dy)};
+    return true;
+}
+
+Uint8 surface_alpha(const Particle& p) {
+    return static_cast<Uint8>(fieldmath_trunc(p.alpha) & 0xff);
+}
+
+bool is_rgb565(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    return f->BytesPerPixel == 2 && f->Rmask == 0xf800 && f->Gmask == 0x07e0 && f->Bmask == 0x001f && f->Amask == 0 &&
+           !(s->flags & (SDL_HWSURFACE | SDL_HWACCEL));
+}
+
+// The cases in which SDL 1.2 blits a colour-keyed 565 sheet with surface
+// alpha through its run-length blitter onto a 565 target, whose arithmetic
+// blend_565 repeats; anything else goes through SDL itself.
+bool direct_565_fits(const SDL_Surface* sheet, const SDL_Surface* target) {
+    return sheet && target && sheet != target && is_rgb565(sheet) && is_rgb565(target) &&
+           (sheet->flags & SDL_SRCCOLORKEY) && !sheet->locked && !target->locked;
+}
+
+// SDL's 16-bit 565 surface-alpha blend: alpha cut to 5 bits, the three
+// channels spread apart in one 32-bit word. (SDL's separate 50 % blend for
+// alpha 128 gives the same pixels as this one; checked over all pixel pairs.)
+inline Uint16 blend_565(Uint32 s, Uint32 d, Uint32 a5) {
+    s = (s | s << 16) & 0x07e0f81f;
+    d = (d | d << 16) & 0x07e0f81f;
+    d += (s - d) * a5 >> 5;
+    d &= 0x07e0f81f;
+    return static_cast<Uint16>(d | d >> 16);
+}
+
+// SDL_UpperBlit's clipping, on the values its 16-bit rectangles hold.
+bool clip_like_sdl(const SDL_Surface* src, const SDL_Surface* dst, Placement* c) {
+    int sx = c->sx, sy = c->sy, w = c->w, h = c->h;
+    Sint16 dx = static_cast<Sint16>(c->dx), dy = static_cast<Sint16>(c->dy);
+    if (sx < 0) {
+        w += sx;
+        dx = static_cast<Sint16>(dx - sx);
+        sx = 0;
+    }
+    if (src->w - sx < w) w = src->w - sx;
+    if (sy < 0) {
+        h += sy;
+        dy = static_cast<Sint16>(dy - sy);
+        sy = 0;
+    }
+    if (src->h - sy < h) h = src->h - sy;
+    const SDL_Rect& clip = dst->clip_rect;
+    int d = clip.x - dx;
+    if (d > 0) {
+        w -= d;
+        dx = static_cast<Sint16>(dx + d);
+        sx += d;
+    }
+    d = dx + w - clip.x - clip.w;
+    if (d > 0) w -= d;
+    d = clip.y - dy;
+    if (d > 0) {
+        h -= d;
+        dy = static_cast<Sint16>(dy + d);
+        sy += d;
+    }
+    d = dy + h - clip.y - clip.h;
+    if (d > 0) h -= d;
+    if (w <= 0 || h <= 0) return false;
+    *c = {sx, sy, w, h, dx, dy};
+    return true;
+}
+
+// Draws particles[from..] that use `sheet` onto the locked 565 target;
+// returns the first index it left (another sheet), or particle_count.
+int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int oy, Uint8* last_alpha) {
+    const Uint32 key = sheet->format->colorkey;
+    const Uint8* sheet_pixels = static_cast<const Uint8*>(sheet->pixels);
+    Uint8* target_pixels = static_cast<Uint8*>(target->pixels);
+    const int spitch = sheet->pitch, tpitch = target->pitch;
+    int i = from;
+    for (; i < particle_count; i++) {
         const Particle& p = particles[i];
         if (!p.image) continue;
-        const int64_t sx = static_cast<int64_t>(p.src_x) + static_cast<int64_t>(p.w) * p.frame;
-        const int64_t dx = static_cast<int64_t>(fieldmath_trunc(p.pos.x)) - ox;
-        const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
-        SDL_SetAlpha(p.image, SDL_SRCALPHA | SDL_RLEACCEL, static_cast<Uint8>(fieldmath_trunc(p.alpha) & 0xff));
-        if (sx > INT16_MAX) continue;
-        fieldmath_blit(p.image, static_cast<int>(sx), p.src_y, p.w, p.h, surface, dx, dy);
+        if (p.image != sheet) break;
+        const Uint32 alpha = surface_alpha(p);
+        *last_alpha = static_cast<Uint8>(alpha);
+        Placement c;
+        if (!place(p, ox, oy, &c) || !clip_like_sdl(sheet, target, &c)) continue;
+        if (alpha < 8) continue;  // 0 in SDL's 5 bits: the target stays as it is
+        const Uint16* src = reinterpret_cast<const Uint16*>(sheet_pixels + c.sy * spitch) + c.sx;
+        Uint16* dst = reinterpret_cast<Uint16*>(target_pixels + c.dy * tpitch) + c.dx;
+        const Uint32 a5 = alpha >> 3;
+        for (int y = 0; y < c.h; y++) {
+            if (alpha == 255) {
+                for (int x = 0; x < c.w; x++)
+                    if (src[x] != key) dst[x] = src[x];
+            } else {
+                for (int x = 0; x < c.w; x++)
+                    if (src[x] != key) dst[x] = blend_565(src[x], dst[x], a5);
+            }
+            src = reinterpret_cast<const Uint16*>(reinterpret_cast<const Uint8*>(src) + spitch);
+            dst = reinterpret_cast<Uint16*>(reinterpret_cast<Uint8*>(dst) + tpitch);
+        }
     }
+    return i;
+}
+
+void draw_sdl_from(SDL_Surface* surface, int from, int ox, int oy) {
+    for (int i = from; i < particle_count; i++) {
+        const Particle& p = particles[i];
+        if (!p.image) continue;
+        SDL_SetAlpha(p.image, SDL_SRCALPHA | SDL_RLEACCEL, surface_alpha(p));
+        Placement c;
+        if (!place(p, ox, oy, &c)) continue;
+        SDL_Rect s{static_cast<Sint16>(c.sx), static_cast<Sint16>(c.sy), static_cast<Uint16>(c.w), static_cast<Uint16>(c.h)};
+        SDL_Rect d{static_cast<Sint16>(c.dx), static_cast<Sint16>(c.dy), 0, 0};
+        SDL_UpperBlit(p.image, &s, surface, &d);
+    }
+}
+
+}  // namespace
+
+void particles_draw_sdl(SDL_Surface* surface, int ox, int oy) {
+    draw_sdl_from(surface, 0, ox, oy);
+}
+
+// One blit per particle costs SDL's per-call set-up for a few pixels; with
+// both surfaces in 565 the same pixels are written here directly.
+void particles_draw(SDL_Surface* surface, int ox, int oy) {
+    particles_drawn_direct = 0;
+    int i = 0;
+    while (i < particle_count) {
+        SDL_Surface* sheet = particles[i].image;
+        if (!sheet) {
+            i++;
+            continue;
+        }
+        if (!direct_565_fits(sheet, surface)) break;
+        const bool lock_sheet = SDL_MUSTLOCK(sheet) || !sheet->pixels;
+        const bool lock_target = SDL_MUSTLOCK(surface);
+        if (lock_sheet && SDL_LockSurface(sheet) < 0) break;
+        if (lock_target && SDL_LockSurface(surface) < 0) {
+            if (lock_sheet) SDL_UnlockSurface(sheet);
+            break;
+        }
+        Uint8 last_alpha = 0;
+        const int next = sheet->pixels ? draw_direct(sheet, surface, i, ox, oy, &last_alpha) : i;
+        if (lock_target) SDL_UnlockSurface(surface);
+        if (lock_sheet) SDL_UnlockSurface(sheet);
+        particles_drawn_direct += next - i;
+        if (next == i) break;
+        // Leave the sheet as SDL's way would have left it.
+        SDL_SetAlpha(sheet, SDL_SRCALPHA | SDL_RLEACCEL, last_alpha);
+        i = next;
+    }
+    draw_sdl_from(surface, i, ox, oy);
 }
 
 void particles_emit_fire(int x, int y, int spread, int n) {

@@ -59,6 +59,11 @@ void particles_add(const Particle* p);
 void particles_add_source(int32_t kind, int32_t x, int32_t y, int32_t spread, double rate, int32_t life);
 void particles_update(int ms);
 void particles_draw(SDL_Surface* surface, int ox, int oy);
+// The same drawing through one SDL blit per particle, as particles_draw does
+// it when the sheet or the target is not RGB565; the pixels are identical.
+void particles_draw_sdl(SDL_Surface* surface, int ox, int oy);
+// Test seam: how many particles the last particles_draw wrote directly.
+extern int particles_drawn_direct;
 
 void particles_emit_fire(int x, int y, int spread, int n);
 void particles_explode_large(int x, int y);

@@ -104,21 +104,83 @@ void shots_update(int ms) {
     }
 }
 
+namespace {
+
+void draw_grenade(const Shot* shot, SDL_Surface* surface, int ox, int oy) {
+    int sx, sy;
+    vector_to_screen(&shot->pos, &sx, &sy);
+    SDL_SetAlpha(shot->image, 0, 0);
+    fieldmath_blit(shot->image, shot->src_x, shot->src_y, shot->w, shot->h, surface,
+                   static_cast<int64_t>(sx) - (shot->w >> 1) - ox, static_cast<int64_t>(sy) - (shot->h >> 1) - oy);
+}
+
+void draw_shadow(const Shot* shot, SDL_Surface* sheet, SDL_Surface* surface, int ox, int oy) {
+    const int64_t x =
+        static_cast<int64_t>(fieldmath_trunc(shot->pos.x - (shot->w >> 1))) + (fieldmath_trunc(shot->pos.z) >> 3) - ox;
+    const int64_t y = static_cast<int64_t>(fieldmath_trunc(shot->pos.y - (shot->h >> 1))) - oy;
+    fieldmath_blit(sheet, shot->src_x, fieldmath_clamp(static_cast<int64_t>(shot->src_y) + shot->h), shot->w, shot->h,
+                   surface, x, y);
+}
+
+// A second surface on the same pixels as a sheet, keyed alike, its alpha set
+// to the shadows' 128 once. Switching the sheet's own alpha off and on for
+// every grenade and shadow makes SDL rebuild its blit mapping twice per shot;
+// the view's blits run through the very same SDL blitter.
+struct ShadowView {
+    SDL_Surface* sheet;
+    SDL_Surface* view;
+};
+ShadowView shadow_view = {nullptr, nullptr};
+
+SDL_Surface* shadow_view_for(SDL_Surface* sheet) {
+    const SDL_PixelFormat* f = sheet->format;
+    // Only a plain software sheet whose pixels stay put: run-length encoding
+    // gives a sheet's pixels up, and a palette would need copying.
+    if ((sheet->flags & (SDL_HWSURFACE | SDL_HWACCEL | SDL_ASYNCBLIT | SDL_RLEACCEL | SDL_RLEACCELOK)) || !sheet->pixels ||
+        sheet->offset || sheet->locked || f->BitsPerPixel < 15 || f->Amask)
+        return nullptr;
+    SDL_Surface* v = shadow_view.view;
+    const Uint32 keyed = sheet->flags & SDL_SRCCOLORKEY;
+    if (shadow_view.sheet == sheet && v && v->pixels == sheet->pixels && v->w == sheet->w && v->h == sheet->h &&
+        v->pitch == sheet->pitch && v->format->BitsPerPixel == f->BitsPerPixel && v->format->Rmask == f->Rmask &&
+        v->format->Gmask == f->Gmask && v->format->Bmask == f->Bmask && (v->flags & SDL_SRCCOLORKEY) == keyed &&
+        (!keyed || v->format->colorkey == f->colorkey))
+        return v;
+    if (v) SDL_FreeSurface(v);
+    shadow_view = {nullptr, nullptr};
+    v = SDL_CreateRGBSurfaceFrom(sheet->pixels, sheet->w, sheet->h, f->BitsPerPixel, sheet->pitch, f->Rmask, f->Gmask,
+                                 f->Bmask, 0);
+    if (!v) return nullptr;
+    if (keyed) SDL_SetColorKey(v, SDL_SRCCOLORKEY, f->colorkey);
+    SDL_SetAlpha(v, SDL_SRCALPHA, 128);
+    shadow_view = {sheet, v};
+    return v;
+}
+
+}  // namespace
+
+void shots_draw_sdl(SDL_Surface* surface, int ox, int oy) {
+    for (Shot* shot = shots_head.next; shot; shot = shot->next) {
+        if (!shot->image) continue;
+        draw_grenade(shot, surface, ox, oy);
+        if (shot->shadow == 1) {
+            SDL_SetAlpha(shot->image, SDL_SRCALPHA, 128);
+            draw_shadow(shot, shot->image, surface, ox, oy);
+        }
+    }
+}
+
 void shots_draw(SDL_Surface* surface, int ox, int oy) {
     for (Shot* shot = shots_head.next; shot; shot = shot->next) {
         if (!shot->image) continue;
-        int sx, sy;
-        vector_to_screen(&shot->pos, &sx, &sy);
-        SDL_SetAlpha(shot->image, 0, 0);
-        fieldmath_blit(shot->image, shot->src_x, shot->src_y, shot->w, shot->h, surface,
-                       static_cast<int64_t>(sx) - (shot->w >> 1) - ox, static_cast<int64_t>(sy) - (shot->h >> 1) - oy);
+        draw_grenade(shot, surface, ox, oy);
         if (shot->shadow == 1) {
-            SDL_SetAlpha(shot->image, SDL_SRCALPHA, 128);
-            const int64_t x = static_cast<int64_t>(fieldmath_trunc(shot->pos.x - (shot->w >> 1))) +
-                              (fieldmath_trunc(shot->pos.z) >> 3) - ox;
-            const int64_t y = static_cast<int64_t>(fieldmath_trunc(shot->pos.y - (shot->h >> 1))) - oy;
-            fieldmath_blit(shot->image, shot->src_x, fieldmath_clamp(static_cast<int64_t>(shot->src_y) + shot->h),
-                           shot->w, shot->h, surface, x, y);
+            SDL_Surface* view = shadow_view_for(shot->image);
+            if (!view) {
+                SDL_SetAlpha(shot->image, SDL_SRCALPHA, 128);
+                view = shot->image;
+            }
+            draw_shadow(shot, view, surface, ox, oy);
         }
     }
 }

@@ -34,6 +34,9 @@ void shot_create(int32_t type, SDL_Surface* image, int32_t src_x, int32_t src_y,
                  const Vector* start, const Vector* target, double elevation, double speed);
 void shots_update(int ms);
 void shots_draw(SDL_Surface* surface, int ox, int oy);
+// The same drawing with the sheet's own alpha switched off and on around
+// every shadow; shots_draw gives identical pixels without re-mapping the blits.
+void shots_draw_sdl(SDL_Surface* surface, int ox, int oy);
 void shots_clear();
 void shots_set_impact_handler(ShotImpactHandler fn);
 void shot_delete(Shot* shot);
