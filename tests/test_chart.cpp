@@ -1,0 +1,444 @@
+// The high-score chart: the defaults, ranking and insertion, the line-based
+// file read in 32-byte pieces, clamped scores, the drawing with the
+// highlight font, and saves that fail (file-size limit, read-only or odd
+// homes) without touching the chart file already on disk.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+#include "data/data.h"
+#include "test_data_fixture.h"
+
+namespace {
+
+const std::string DOTS = "............";
+
+// What fn prints on standard output.
+std::string printed(const std::function<void()>& fn) {
+    fflush(stdout);
+    const int saved = dup(1);
+    FILE* tmp = tmpfile();
+    dup2(fileno(tmp), 1);
+    fn();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    rewind(tmp);
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
+    fclose(tmp);
+    return out;
+}
+
+std::vector<std::string> dir_entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows) {
+    std::string s;
+    for (const auto& r : rows) s += r.first + "\n" + std::to_string(r.second) + "\n";
+    return s;
+}
+
+class Chart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fixture::temp_dir("chart-home");
+        setenv("HOME", home.c_str(), 1);
+        path = home + "/.kestrin.hscr";
+    }
+    void TearDown() override {
+        if (chdir("/") != 0) abort();
+        chmod(home.c_str(), 0755);
+        fixture::remove_tree(home);
+    }
+    std::string load() { return printed(chart_load); }
+    std::string save() { return printed(chart_save); }
+    void load_text(const std::string& text) {
+        fixture::write_bytes(path, text);
+        EXPECT_EQ(load(), "loading highscores: " + path + "\n");
+    }
+    std::string home, path;
+};
+
+TEST_F(Chart, WithoutAFileTheDefaultsStand) {
+    EXPECT_EQ(load(), "couldn't read highscore file: " + path + "\n");
+    for (int i = 0; i < CHART_SIZE; i++) {
+        EXPECT_EQ(chart_entries[i].name, DOTS);
+        EXPECT_EQ(chart_entries[i].score, 2000 - 200 * i);
+        EXPECT_EQ(chart_entries[i].is_new, 0);
+    }
+}
+
+TEST_F(Chart, RankOnTheDefaultChart) {
+    load();
+    struct Row {
+        int score, rank;
+    } rows[] = {{2001, 0}, {2000, 1}, {1999, 1}, {1801, 1}, {1800, 2}, {201, 9},
+                {200, -1}, {0, -1},   {-5, -1},  {INT_MAX, 0}, {INT_MIN, -1}};
+    for (const Row& r : rows) EXPECT_EQ(chart_get_rank(r.score), r.rank) << r.score;
+}
+
+TEST_F(Chart, AnEqualScoreGoesBelowAndTheLastDropsToTheSlot) {
+    load();
+    chart_add_entry("X", 2000);
+    EXPECT_EQ(chart_entries[0].name, DOTS);
+    EXPECT_EQ(chart_entries[0].score, 2000);
+    EXPECT_EQ(chart_entries[0].is_new, 0);
+    EXPECT_STREQ(chart_entries[1].name, "X");
+    EXPECT_EQ(chart_entries[1].score, 2000);
+    EXPECT_EQ(chart_entries[1].is_new, 1);
+    for (int i = 2; i < CHART_SIZE; i++) EXPECT_EQ(chart_entries[i].score, 2000 - 200 * (i - 1));
+    EXPECT_EQ(chart_entries[10].score, 200);
+    EXPECT_EQ(chart_entries[10].name, DOTS);
+}
+
+TEST_F(Chart, SavedFileIsTwentyLinesWithNamesCutTo18) {
+    load();
+    chart_add_entry("ABCDEFGHIJKLMNOPQRSTUVWXY", 1900);  // 25 characters
+    chart_add_entry("line\nbreak", 1700);                // a name never spans two lines
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(fixture::read_bytes(path),
+              chart_file_text({{DOTS, 2000},
+                               {"ABCDEFGHIJKLMNOPQR", 1900},
+                               {DOTS, 1800},
+                               {"line break", 1700},
+                               {DOTS, 1600},
+                               {DOTS, 1400},
+                               {DOTS, 1200},
+                               {DOTS, 1000},
+                               {DOTS, 800},
+                               {DOTS, 600}}));
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
+    // Loaded back in file order, and nothing is new after a restart.
+    EXPECT_EQ(load(), "loading highscores: " + path + "\n");
+    EXPECT_STREQ(chart_entries[1].name, "ABCDEFGHIJKLMNOPQR");
+    for (int i = 0; i < CHART_SIZE; i++) EXPECT_EQ(chart_entries[i].is_new, 0);
+}
+
+TEST_F(Chart, NegativeScoresAndHighBytesRoundTrip) {
+    const std::string text = chart_file_text({{"minus", -7},
+                                              {"\xe9t\xe9 \xff", -100},
+                                              {"c", -2147483647 - 1},
+                                              {"d", -2000000000},
+                                              {"e", -1},
+                                              {"f", 0},
+                                              {"g", -3},
+                                              {"h", 5},
+                                              {"i", -9},
+                                              {"j", -10}});
+    load_text(text);
+    EXPECT_EQ(chart_entries[0].score, -7);
+    EXPECT_EQ(chart_entries[2].score, INT_MIN);
+    EXPECT_STREQ(chart_entries[1].name, "\xe9t\xe9 \xff");
+    // Taken in file order, not re-sorted, and written back unchanged.
+    EXPECT_EQ(chart_entries[7].score, 5);
+    save();
+    EXPECT_EQ(fixture::read_bytes(path), text);
+}
+
+// Each line is read in pieces of at most 31 characters; the rest of a longer
+// line is the next line, and a missing score line is parsed from whatever
+// the buffer last held.
+TEST_F(Chart, FileLinesAreReadAsTheyAlwaysWere) {
+    struct Entry {
+        const char* name;
+        int score;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Entry> want;  // the first entries; the rest are empty with 0
+    } cases[] = {
+        {"fewer than 20 lines; a missing score reuses the name line", "Ann\n1500\n777\n",
+         {{"Ann", 1500}, {"777", 777}}},
+        {"an empty file", "", {}},
+        {"a long name line: its rest is the score line", std::string(40, 'A') + "\n1234\n",
+         {{"AAAAAAAAAAAAAAAAAA", 0}, {"1234", 1234}}},
+        {"a long score line: 31 characters are the score", "Ann\n" + std::string(29, ' ') + "4299\nBob\n5\n",
+         {{"Ann", 42}, {"99", 0}, {"5", 5}}},
+        {"digits then text, and no digits", "a\n1500abc\nb\nabc\nc\n  -12 \n", {{"a", 1500}, {"b", 0}, {"c", -12}}},
+        {"beyond int: clamped, not wrapped",
+         "a\n2147483647\nb\n2147483648\nc\n99999999999\nd\n-2147483649\ne\n" + std::string(30, '9') +
+             "\nf\n4294967296\n",
+         {{"a", INT_MAX}, {"b", INT_MAX}, {"c", INT_MAX}, {"d", INT_MIN}, {"e", INT_MAX}, {"f", INT_MAX}}},
+        {"no line end at all", "Zed\n321", {{"Zed", 321}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_text(c.text);
+        for (int i = 0; i < CHART_SIZE; i++) {
+            const Entry want = i < static_cast<int>(c.want.size()) ? c.want[i] : Entry{"", 0};
+            EXPECT_STREQ(chart_entries[i].name, want.name) << "entry " << i;
+            EXPECT_EQ(chart_entries[i].score, want.score) << "entry " << i;
+            EXPECT_EQ(chart_entries[i].is_new, 0);
+        }
+    }
+}
+
+TEST_F(Chart, AChartPathThatIsADirectoryKeepsTheDefaults) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_EQ(load(), "couldn't read highscore file: " + path + "\n");
+    for (int i = 0; i < CHART_SIZE; i++) {
+        EXPECT_EQ(chart_entries[i].name, DOTS);
+        EXPECT_EQ(chart_entries[i].score, 2000 - 200 * i);
+    }
+    // The save cannot replace a directory: it says so and leaves no file behind.
+    const std::string out = save();
+    EXPECT_EQ(out.rfind("couldn't write highscore file: " + path, 0), 0u) << out;
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"});
+}
+
+TEST_F(Chart, HomeUnsetGivesBothMessagesWithAPlaceholder) {
+    unsetenv("HOME");
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    EXPECT_EQ(load(), "couldn't read highscore file: $HOME is not set\n");
+    EXPECT_EQ(chart_entries[0].name, DOTS);
+    EXPECT_EQ(chart_entries[9].score, 200);
+    chart_add_entry("X", 5000);
+    EXPECT_EQ(save(), "couldn't open highscore file: $HOME is not set\n");
+    EXPECT_TRUE(dir_entries(home).empty());
+}
+
+// The path is never cut: a home of 300 characters holds the chart itself,
+// and nothing lands at the path its first 127 characters would name.
+TEST_F(Chart, ALongHomeIsUsedWhole) {
+    std::string deep = home;
+    while (deep.size() < 300) {
+        deep += "/" + std::string(std::min<size_t>(60, 300 - deep.size() - 1), 'h');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+    }
+    ASSERT_EQ(deep.size(), 300u);
+    setenv("HOME", deep.c_str(), 1);
+    const std::string full = deep + "/.kestrin.hscr";
+    EXPECT_EQ(load(), "couldn't read highscore file: " + full + "\n");
+    chart_add_entry("Deep", 1900);
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(access(full.c_str(), R_OK), 0);
+    EXPECT_EQ(load(), "loading highscores: " + full + "\n");
+    EXPECT_STREQ(chart_entries[1].name, "Deep");
+    // The cut path ends inside the second component, naming a file beside it.
+    const std::string cut = full.substr(0, 127);
+    EXPECT_NE(access(cut.c_str(), F_OK), 0) << cut;
+    const std::string parent = cut.substr(0, cut.rfind('/'));
+    EXPECT_EQ(dir_entries(parent).size(), 1u) << parent;
+}
+
+// A link planted under the temporary name is neither followed nor removed.
+TEST_F(Chart, ThePlantedTemporaryLinkIsNotFollowed) {
+    const std::string victim = home + "/victim";
+    fixture::write_bytes(victim, "keep me\n");
+    const std::string planted = path + ".tmp." + std::to_string(getpid()) + ".0";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    load();
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(fixture::read_bytes(victim), "keep me\n");
+    EXPECT_EQ(load(), "loading highscores: " + path + "\n");
+    EXPECT_EQ(chart_entries[0].score, 2000);
+    struct stat st;
+    EXPECT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A child that sets itself up with `prepare` (returning false when it
+// cannot), then loads the chart, adds an entry and saves. Its output comes
+// through a pipe, which no file-size limit touches.
+struct SaveRun {
+    int status = -1;
+    std::string out;
+};
+
+SaveRun save_in_child(const std::function<bool()>& prepare) {
+    int fds[2];
+    if (pipe(fds) != 0) abort();
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        if (!prepare()) _exit(77);
+        chart_load();
+        chart_add_entry("New", 1900);
+        chart_save();
+        fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    SaveRun r;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const std::string OLD_CHART = chart_file_text(
+    {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400}, {"h", 300},
+     {"i", 200}, {"j", 100}});
+
+TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
+    fixture::write_bytes(path, OLD_CHART);
+    const SaveRun r = save_in_child([] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small = {16, 16};
+        return setrlimit(RLIMIT_FSIZE, &small) == 0;
+    });
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("couldn't write highscore file: " + path), std::string::npos) << r.out;
+    EXPECT_EQ(fixture::read_bytes(path), OLD_CHART);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
+}
+
+// Root writes through file modes, so the directory is made read-only the
+// way that stops root too: a read-only bind mount in a private mount
+// namespace of the child. Without the privilege for that, a non-root run
+// falls back to the directory's mode.
+TEST_F(Chart, ASaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
+    fixture::write_bytes(path, OLD_CHART);
+    const std::string dir = home;
+    SaveRun r = save_in_child([dir] {
+        if (unshare(CLONE_NEWNS) != 0) return false;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+        if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    });
+    if (r.status == 77) {
+        if (geteuid() == 0) GTEST_SKIP() << "no read-only bind mount possible here";
+        chmod(home.c_str(), 0555);
+        r = save_in_child([] { return true; });
+    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("couldn't open highscore file: " + path + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(fixture::read_bytes(path), OLD_CHART);
+    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"});
+}
+
+// Homes where nothing can be created, even by root.
+TEST_F(Chart, AHomeWhereNothingCanBeCreated) {
+    const std::string file_home = home + "/plain";
+    fixture::write_bytes(file_home, "x");
+    for (const std::string& h : {std::string("/proc/self"), file_home, home + "/missing"}) {
+        SCOPED_TRACE(h);
+        setenv("HOME", h.c_str(), 1);
+        const std::string p = h + "/.kestrin.hscr";
+        EXPECT_EQ(load(), "couldn't read highscore file: " + p + "\n");
+        EXPECT_EQ(save(), "couldn't open highscore file: " + p + "\n");
+    }
+    EXPECT_EQ(fixture::read_bytes(file_home), "x");
+}
+
+// The chart screen with fixture fonts, red for old rows and yellow for new
+// ones, whose glyph bodies start exactly at the pen.
+class ChartDraw : public Chart {
+protected:
+    void SetUp() override {
+        Chart::SetUp();
+        red = fixture::font(255, 0, 0);
+        yellow = fixture::font(255, 255, 0);
+        ft_chart = red;
+        ft_chart_highlight = yellow;
+        target = fixture::surface565(640, 480);
+        SDL_FillRect(target, nullptr, 0);
+    }
+    void TearDown() override {
+        ft_chart = ft_chart_highlight = nullptr;
+        SDL_FreeSurface(target);
+        fixture::free_font(red);
+        fixture::free_font(yellow);
+        Chart::TearDown();
+    }
+    // Colours found in rows y..y+9 between columns x0 and x1, and the first
+    // and last column holding any.
+    struct Band {
+        int reds = 0, yellows = 0, first = -1, last = -1;
+    };
+    Band band(int y, int x0, int x1) {
+        Band b;
+        for (int yy = y; yy < y + fixture::FONT_HEIGHT - 2; yy++)
+            for (int x = x0; x < x1; x++) {
+                const Uint16 p = fixture::get565(target, x, yy);
+                if (!p) continue;
+                if (p == fixture::rgb565(255, 0, 0)) b.reds++;
+                if (p == fixture::rgb565(255, 255, 0)) b.yellows++;
+                if (b.first < 0 || x < b.first) b.first = x;
+                if (x > b.last) b.last = x;
+            }
+        return b;
+    }
+    BitmapFont *red = nullptr, *yellow = nullptr;
+    SDL_Surface* target = nullptr;
+};
+
+TEST_F(ChartDraw, TwoNewEntriesAreBothDrawnHighlighted) {
+    load();
+    chart_add_entry("First", 1900);
+    chart_add_entry("Second", 50);  // no rank: drops straight to the slot
+    chart_add_entry("Third", 700);
+    chart_draw(target);
+
+    const Band title = band(50, 0, 640);
+    EXPECT_EQ(title.first, 320 - fixture::text_width("Topgunners") / 2);
+    EXPECT_GT(title.reds, 0);
+    EXPECT_EQ(title.yellows, 0);
+
+    for (int i = 0; i < CHART_SIZE; i++) {
+        SCOPED_TRACE(std::string(chart_entries[i].name) + " at row " + std::to_string(i));
+        const int y = 110 + 30 * i;
+        const bool lit = i == 1 || i == 8;
+        EXPECT_EQ(chart_entries[i].is_new, lit ? 1 : 0);
+        const Band name = band(y, 0, 320), score = band(y, 320, 640);
+        EXPECT_EQ(name.first, 100);
+        EXPECT_EQ(name.last, 100 + fixture::text_width(chart_entries[i].name) - 1);
+        EXPECT_EQ(score.last, 539) << "scores end at 540";
+        EXPECT_EQ(score.first, 540 - fixture::text_width(std::to_string(chart_entries[i].score)));
+        for (const Band& b : {name, score}) {
+            EXPECT_EQ(b.reds > 0, !lit);
+            EXPECT_EQ(b.yellows > 0, lit);
+        }
+    }
+}
+
+// "%6i" pads to six: a score of 50 is four spaces and two digits, a longer
+// one is cut to seven characters by the 8-byte buffer.
+TEST_F(ChartDraw, ScoresAreRightAlignedInTheirFieldWidth) {
+    load_text(chart_file_text({{"a", 50}, {"b", -2147483647 - 1}, {"c", 1234567}}));
+    chart_draw(target);
+    struct Row {
+        int row;
+        const char* drawn;
+    } rows[] = {{0, "    50"}, {1, "-214748"}, {2, "1234567"}, {3, "     0"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.drawn);
+        const Band b = band(110 + 30 * r.row, 320, 640);
+        const std::string s = r.drawn;
+        const int left = 540 - fixture::text_width(s);
+        EXPECT_EQ(b.first, left + fixture::text_width(s.substr(0, s.find_first_not_of(' '))));
+        EXPECT_EQ(b.last, 539);
+    }
+}
+
+}  // namespace
