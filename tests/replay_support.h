@@ -148,6 +148,8 @@ inline void hash_surface(Hash& h, SDL_Surface* s) {
     SDL_UnlockSurface(s);
 }
 
+// Everything the simulation holds. It depends on the art only through the
+// gun's frame width: retouched pictures leave it alone.
 inline uint64_t state_hash() {
     Hash h;
     hash_field(h);
@@ -155,15 +157,29 @@ inline uint64_t state_hash() {
     hash_shots(h);
     hash_particles(h);
     h.i32(player_score);
+    return h.h;
+}
+
+// The ground with every crater burnt into it: moves with the ground and
+// crater art as well as with the battle.
+inline uint64_t picture_hash() {
+    Hash h;
     hash_surface(h, background);
     return h.h;
 }
 
+struct Result {
+    uint64_t state;
+    uint64_t picture;
+    bool operator==(const Result& o) const { return state == o.state && picture == o.picture; }
+    bool operator!=(const Result& o) const { return !(*this == o); }
+};
+
 // A fresh self-running field from `seed`, advanced by total_ms / frame_ms
 // whole frames of frame_ms each. `each_frame`, if given, sees the time after
-// every frame (to draw or save pictures). Returns the state hash at the end.
-inline uint64_t run(unsigned seed, int total_ms, int frame_ms,
-                    const std::function<void(int ms_elapsed)>& each_frame = nullptr) {
+// every frame (to draw or save pictures). Returns both hashes at the end.
+inline Result run(unsigned seed, int total_ms, int frame_ms,
+                  const std::function<void(int ms_elapsed)>& each_frame = nullptr) {
     bfield_finalize();
     srand(seed);
     player_score = 0;
@@ -173,9 +189,9 @@ inline uint64_t run(unsigned seed, int total_ms, int frame_ms,
         bfield_update(frame_ms);
         if (each_frame) each_frame(i * frame_ms);
     }
-    const uint64_t h = state_hash();
+    const Result r = {state_hash(), picture_hash()};
     bfield_finalize();
-    return h;
+    return r;
 }
 
 }  // namespace replay

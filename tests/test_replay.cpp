@@ -18,10 +18,11 @@ namespace {
 constexpr unsigned SEED = 20061;
 constexpr int BATTLE_MS = 60000;
 
-// Pinned after looking at the battle (see the snapshots above); a change of
-// any simulation rule or of the order of rand() calls moves them.
-constexpr uint64_t HASH_16MS = 0x61b5d55617a1f4a0ull;
-constexpr uint64_t HASH_33MS = 0x67dc484b8f896f8eull;
+// Pinned after looking at the battle (see the snapshots above). A change of
+// any simulation rule or of the order of rand() calls moves both; retouched
+// ground or crater art moves only the picture's.
+constexpr uint64_t STATE_16MS = 0x44da5f77e6e71b78ull, PICTURE_16MS = 0xf29dbf80b32007b3ull;
+constexpr uint64_t STATE_33MS = 0xed46958713d9e0a3ull, PICTURE_33MS = 0x4b04bbf9a2313008ull;
 
 class Replay : public ::testing::Test {
 protected:
@@ -30,33 +31,35 @@ protected:
 
 TEST_F(Replay, SixtySecondsInSixteenMillisecondFrames) {
     const char* dir = getenv("KESTRIN_REPLAY_SNAPSHOTS");
-    const uint64_t first = replay::run(SEED, BATTLE_MS, 16, [dir](int t) {
+    const replay::Result first = replay::run(SEED, BATTLE_MS, 16, [dir](int t) {
         if (!dir || (t != 5008 && t != 15008 && t != 30000 && t != 45008 && t != 60000)) return;
         bfield_draw(screen, 0, 0);
         const std::string path = std::string(dir) + "/replay_" + std::to_string(t) + ".bmp";
         SDL_SaveBMP(screen, path.c_str());
     });
-    EXPECT_EQ(replay::run(SEED, BATTLE_MS, 16), first);
-    EXPECT_EQ(first, HASH_16MS) << std::hex << "0x" << first;
+    EXPECT_TRUE(replay::run(SEED, BATTLE_MS, 16) == first);
+    EXPECT_EQ(first.state, STATE_16MS) << std::hex << "0x" << first.state;
+    EXPECT_EQ(first.picture, PICTURE_16MS) << std::hex << "0x" << first.picture;
 }
 
 TEST_F(Replay, SixtySecondsInThirtyThreeMillisecondFrames) {
-    const uint64_t first = replay::run(SEED, BATTLE_MS, 33);
-    EXPECT_EQ(replay::run(SEED, BATTLE_MS, 33), first);
-    EXPECT_EQ(first, HASH_33MS) << std::hex << "0x" << first;
+    const replay::Result first = replay::run(SEED, BATTLE_MS, 33);
+    EXPECT_TRUE(replay::run(SEED, BATTLE_MS, 33) == first);
+    EXPECT_EQ(first.state, STATE_33MS) << std::hex << "0x" << first.state;
+    EXPECT_EQ(first.picture, PICTURE_33MS) << std::hex << "0x" << first.picture;
     // Frame times are part of the replay: other frames, another battle.
-    EXPECT_NE(first, HASH_16MS);
+    EXPECT_NE(first.state, STATE_16MS);
 }
 
 TEST_F(Replay, AnotherSeedAnotherBattle) {
-    EXPECT_NE(replay::run(SEED + 1, 10000, 16), replay::run(SEED, 10000, 16));
+    EXPECT_NE(replay::run(SEED + 1, 10000, 16).state, replay::run(SEED, 10000, 16).state);
 }
 
 // What the hash stands for: units keep to their lanes, the gunner hits,
 // craters are burnt in, and drawing does not change the battle.
 TEST_F(Replay, TheBattleTakesPlace) {
     int kills = 0, lane_faults = 0, max_units = 0, last_score = 0;
-    const uint64_t drawn = replay::run(SEED, 20000, 16, [&](int) {
+    const replay::Result drawn = replay::run(SEED, 20000, 16, [&](int) {
         bfield_draw(screen, 0, 0);
         if (player_score > last_score) kills++;
         last_score = player_score;
@@ -74,7 +77,7 @@ TEST_F(Replay, TheBattleTakesPlace) {
         burnt += memcmp(static_cast<Uint8*>(background->pixels) + y * background->pitch,
                         static_cast<Uint8*>(img_ground->pixels) + y * img_ground->pitch, 640 * 2) != 0;
     EXPECT_GT(burnt, 20);
-    EXPECT_EQ(drawn, replay::run(SEED, 20000, 16));
+    EXPECT_TRUE(drawn == replay::run(SEED, 20000, 16));
     EXPECT_EQ(lane_faults, 0);
     EXPECT_GT(kills, 3);
     EXPECT_GT(max_units, 8);
