@@ -637,7 +637,7 @@ Image make_gun() {
                 c = rgb(62, 66, 56);
                 return true;
             }
-            if (in_capsule(x, y, tx - ux * 2.5f, ty - uy * 2.5f, mx, my, 1.45f)) {
+            if (in_capsule(x, y, tx - ux * 2.5f, ty - uy * 2.5f, mx, my, 1.55f)) {
                 float across = -(x - tx) * uy + (y - ty) * ux;
                 c = across < -0.3f ? rgb(172, 178, 156) : rgb(88, 96, 80);
                 return true;
@@ -662,6 +662,8 @@ Image make_gun() {
             }
             return false;
         });
+        // A dark rim keeps the thin barrel visible over grass and earth.
+        outline(im, k * GUN_W, 0, GUN_W, GUN_H, RIM);
     }
     return im;
 }
