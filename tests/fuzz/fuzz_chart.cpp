@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int score = 0;
     if (size >= 4) memcpy(&score, data, 4);
-    chart_add_entry(size > 4 ? reinterpret_cast<const char*>(data) + 4 : "fuzz", score);
+    // The new name: the bytes after the score, up to the first zero, at most 40.
+    std::string name(reinterpret_cast<const char*>(data) + std::min<size_t>(size, 4), size > 4 ? std::min<size_t>(size - 4, 40) : 0);
+    chart_add_entry(name.c_str(), score);
     check_entries();
     chart_save();
 

@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int w = 1 + data[0] % 96;
     int h = 1 + data[1] % 24;
     size_t text_len = data[2];
+    int pen_x = data[0] % 64 - 16;
+    int pen_y = data[1] % 48 - 16;
     data += 3;
     size -= 3;
 
@@ -44,12 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font->surface = s;
     PrepareFont2(font);
     int width = TextWidth2(font, text.c_str());
-    int x = data[0] % 64 - 16;
-    int y = data[1] % 48 - 16;
-    int end = PutString2(target, font, x, y, text.c_str());
-    (void)end;
-    (void)width;
-    CenteredString2(target, font, y, text.c_str());
+    // The pen moves by exactly the measured width, whatever the bytes.
+    int end = PutString2(target, font, pen_x, pen_y, text.c_str());
+    if (end - pen_x != width) __builtin_trap();
+    CenteredString2(target, font, pen_y, text.c_str());
     SDL_FreeSurface(s);
     free(font);
     return 0;
