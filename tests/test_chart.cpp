@@ -210,6 +210,17 @@ TEST_F(Chart, AChartPathThatIsADirectoryKeepsTheDefaults) {
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"});
 }
 
+// A file that opens but fails while it is read (here a link to memory that
+// has no page at address 0): nothing half-read is kept.
+TEST_F(Chart, AReadErrorKeepsTheDefaults) {
+    ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+    EXPECT_EQ(load(), "loading highscores: " + path + "\ncouldn't read highscore file: " + path + "\n");
+    for (int i = 0; i < CHART_SIZE; i++) {
+        EXPECT_EQ(chart_entries[i].name, DOTS);
+        EXPECT_EQ(chart_entries[i].score, 2000 - 200 * i);
+    }
+}
+
 TEST_F(Chart, HomeUnsetGivesBothMessagesWithAPlaceholder) {
     unsetenv("HOME");
     ASSERT_EQ(chdir(home.c_str()), 0);

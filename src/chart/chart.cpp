@@ -106,8 +106,7 @@ void sync_directory(const std::string& path) {
 }
 
 void report_write_failure(const std::string& path, int err) {
-    printf("couldn't write highscore file: %s (%s), the previous file is kept\n", path.c_str(),
-           strerror(err));
+    printf("couldn't write highscore file: %s (%s)\n", path.c_str(), strerror(err));
 }
 
 }  // namespace
