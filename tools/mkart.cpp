@@ -415,25 +415,31 @@ Image make_trees() {
         branches.push_back({bx, by, bx + std::cos(twig) * 3.0f, by + std::sin(twig) * 2.2f, 0.4f});
     }
     render_keyed(im, 0, 23, 38, 23, [&](float x, float y, Rgb& c) {
-        if (in_ellipse(x, y, 17.0f, 9.0f, 2.3f, 2.0f)) {
-            c = (x + y < 25.5f) ? rgb(92, 78, 62) : rgb(58, 46, 36);
+        if (in_ellipse(x, y, 17.0f, 9.0f, 2.6f, 2.3f)) {
+            c = (x + y < 25.5f) ? rgb(104, 88, 70) : rgb(46, 36, 30);
+            if (in_ellipse(x, y, 17.0f, 9.0f, 1.2f, 1.0f)) c = rgb(70, 54, 40);  // split core
             return true;
         }
         for (const Branch& b : branches)
-            if (in_capsule(x, y, b.x0, b.y0, b.x1, b.y1, b.r)) {
-                c = rgb(50, 40, 32);
+            if (in_capsule(x, y, b.x0, b.y0, b.x1, b.y1, b.r + 0.15f)) {
+                // Charcoal, lit along the side that faces the upper left.
+                bool lit = !in_capsule(x - 0.6f, y - 0.6f, b.x0, b.y0, b.x1, b.y1, b.r + 0.15f);
+                c = lit ? rgb(92, 80, 66) : rgb(34, 28, 24);
                 return true;
             }
         float n = value_noise(91, x, y, 4.0f, 2);
-        if (!in_ellipse(x, y, 17.5f, 10.0f, 11.0f + 5.0f * n, 7.0f + 3.5f * n)) return false;
+        float dx = (x - 17.5f) / (11.0f + 5.0f * n), dy = (y - 10.0f) / (7.0f + 3.5f * n);
+        float d = std::sqrt(dx * dx + dy * dy);
+        if (d > 1.0f) return false;
         bool shade = false;
         for (const Branch& b : branches)
             if (in_capsule(x, y, b.x0 + 3, b.y0 + 2, b.x1 + 3, b.y1 + 2, b.r * 0.8f)) shade = true;
         float grey = value_noise(92, x, y, 1.5f, 2);
-        float dx = (x - 17.5f) / 12.0f, dy = (y - 10.0f) / 8.0f;
-        float core = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-        c = mix(mix(rgb(70, 64, 54), rgb(118, 112, 100), grey), rgb(44, 38, 32), core * 0.6f);
-        if (shade) c = scale(c, 0.7f);
+        // Pale ash where the crown fell, scorched earth towards the edge.
+        Rgb ash = mix(rgb(104, 100, 92), rgb(146, 142, 134), grey);
+        Rgb scorch = mix(rgb(58, 50, 40), rgb(76, 66, 52), grey);
+        c = mix(ash, scorch, std::fmin(1.0f, std::fmax(0.0f, (d - 0.45f) / 0.45f)));
+        if (shade) c = scale(c, 0.62f);
         return true;
     });
     return im;
