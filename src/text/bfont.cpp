@@ -161,6 +161,22 @@ void CenteredString2(SDL_Surface* target, BitmapFont* font, int y, const char* t
     PutString2(target, font, target->w / 2 - TextWidth2(font, text) / 2, y, text);
 }
 
+bool EditText2(char* text, int max_len, int code) {
+    if (code != 8 && (code < 32 || code > 127)) return false;
+    if (max_len < 0) max_len = 0;
+    size_t len = strlen(text);
+    if (code == 8) {
+        if (len > 0) text[--len] = '\0';
+    } else if (len < static_cast<size_t>(max_len)) {
+        // A text already at max_len would lose the character to the cut
+        // anyway; not writing it keeps within the buffer.
+        text[len++] = static_cast<char>(code);
+        text[len] = '\0';
+    }
+    if (len > static_cast<size_t>(max_len)) text[max_len] = '\0';
+    return true;
+}
+
 void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_len, char* text) {
     if (max_len < 0) max_len = 0;
     const SDL_PixelFormat* fmt = target->format;
@@ -200,17 +216,7 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
         if (event.type == SDL_KEYDOWN) {
             last_key = event.key.keysym.unicode;
             unhandled_key = false;
-            if (last_key == 8 || (last_key >= 32 && last_key <= 127)) {
-                size_t len = strlen(text);
-                if (last_key == 8) {
-                    if (len > 0) text[--len] = '\0';
-                } else if (len < static_cast<size_t>(max_len)) {
-                    // A text already at max_len would lose the character to
-                    // the cut anyway; not writing it keeps within the buffer.
-                    text[len++] = static_cast<char>(last_key);
-                    text[len] = '\0';
-                }
-                if (len > static_cast<size_t>(max_len)) text[max_len] = '\0';
+            if (EditText2(text, max_len, last_key)) {
                 restore();
                 CenteredString2(target, font, y, text);
                 show();
