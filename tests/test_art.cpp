@@ -386,3 +386,23 @@ TEST(Art, GeneratorIsDeterministic) {
     rmdir((std::string(dir) + "/gfx").c_str());
     rmdir(dir);
 }
+
+// The title is drawn centred at y 70, above the first menu row at 230.
+TEST(Art, LogoFitsAboveTheMenu) {
+    Sheet s = load("logo.bmp", KEY_TOP_LEFT);
+    ASSERT_NE(s.shown, nullptr);
+    const int w = s.shown->w, h = s.shown->h;
+    EXPECT_LE(w, 640);
+    EXPECT_LE(70 + h, 230 - 10);
+    EXPECT_FALSE(opaque(s, 0, 0));
+    EXPECT_GT(opaque_count(s, 0, 0, w, h), w * h / 6) << "the letters fill too little of the picture";
+    // Every corner is background, so the letters are not cut at the edges.
+    EXPECT_FALSE(opaque(s, w - 1, 0));
+    EXPECT_FALSE(opaque(s, 0, h - 1));
+    EXPECT_FALSE(opaque(s, w - 1, h - 1));
+    int edge = 0;
+    for (int y = 0; y < h; y++) edge += opaque(s, 0, y) + opaque(s, w - 1, y);
+    for (int x = 0; x < w; x++) edge += opaque(s, x, 0) + opaque(s, x, h - 1);
+    EXPECT_EQ(edge, 0);
+    release(s);
+}
