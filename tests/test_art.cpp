@@ -183,6 +183,12 @@ TEST(Art, DerivedFrameSizesComeOutWhole) {
     const int gun_w = gun.shown->w / 9, gun_h = gun.shown->h;
     EXPECT_GE(gun_w, 22);
     EXPECT_LE(gun_h, 50);
+    // The frame sizes as the sheets are painted; gun_w also enters the
+    // battlefield's state (gun_frame_x), so the replays pin it.
+    EXPECT_EQ(ammo_h, 11);
+    EXPECT_EQ(cursors.shown->w / 4, 25);
+    EXPECT_EQ(gun_w, 24);
+    EXPECT_EQ(gun_h, 30);
     // Crosshair frames are drawn centred: odd sizes have a centre pixel.
     EXPECT_EQ(cursors.shown->w / 4 % 2, 1);
     EXPECT_EQ(cursors.shown->h % 2, 1);
