@@ -9,6 +9,7 @@
 
 // trunc(v) toward zero, saturating at INT_MIN / INT_MAX; NaN gives 0.
 inline int fieldmath_trunc(double v) {
+    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return INT_MAX;
     if (v <= -2147483648.0) return INT_MIN;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "../data/data.h"
 #include "fieldmath.h"
@@ -188,7 +189,7 @@ struct Placement {
     int sx, sy, w, h, dx, dy;
 };
 
-bool place(const Particle& p, int ox, int oy, Placement* out) {
+inline bool place(const Particle& p, int ox, int oy, Placement* out) {
     const int64_t sx = static_cast<int64_t>(p.src_x) + static_cast<int64_t>(p.w) * p.frame;
     const int64_t dx = static_cast<int64_t>(fieldmath_trunc(p.pos.x)) - ox;
     const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
@@ -217,18 +218,26 @@ bool direct_565_fits(const SDL_Surface* sheet, const SDL_Surface* target) {
 }
 
 // SDL's 16-bit 565 surface-alpha blend: alpha cut to 5 bits, the three
-// channels spread apart in one 32-bit word. (SDL's separate 50 % blend for
-// alpha 128 gives the same pixels as this one; checked over all pixel pairs.)
+// channels spread apart in one 32-bit word (green high, red and blue low).
+// SDL's separate 50 % blend for alpha 128 gives the same pixels as this one;
+// checked over all pixel pairs.
+constexpr Uint32 SPREAD_565 = 0x07e0f81f;
+// No spread pixel has a bit outside SPREAD_565: marks the colour key.
+constexpr Uint32 SPREAD_KEY = 0xffffffff;
+
+inline Uint32 spread_565(Uint32 p) {
+    return (p | p << 16) & SPREAD_565;
+}
+
 inline Uint16 blend_565(Uint32 s, Uint32 d, Uint32 a5) {
-    s = (s | s << 16) & 0x07e0f81f;
-    d = (d | d << 16) & 0x07e0f81f;
+    d = spread_565(d);
     d += (s - d) * a5 >> 5;
-    d &= 0x07e0f81f;
+    d &= SPREAD_565;
     return static_cast<Uint16>(d | d >> 16);
 }
 
 // SDL_UpperBlit's clipping, on the values its 16-bit rectangles hold.
-bool clip_like_sdl(const SDL_Surface* src, const SDL_Surface* dst, Placement* c) {
+inline bool clip_like_sdl(const SDL_Surface* src, const SDL_Surface* dst, Placement* c) {
     int sx = c->sx, sy = c->sy, w = c->w, h = c->h;
     Sint16 dx = static_cast<Sint16>(c->dx), dy = static_cast<Sint16>(c->dy);
     if (sx < 0) {
@@ -265,13 +274,53 @@ bool clip_like_sdl(const SDL_Surface* src, const SDL_Surface* dst, Placement* c)
     return true;
 }
 
+// The sheet's pixels spread once per frame, the key marked: the blend's
+// source half costs nothing per pixel then. Rebuilt on every call, so a
+// sheet that changes between frames is never drawn from stale pixels.
+std::vector<Uint32> spread_sheet;
+
+void spread_pixels_of(const SDL_Surface* sheet) {
+    const size_t n = static_cast<size_t>(sheet->w) * static_cast<size_t>(sheet->h);
+    if (spread_sheet.size() < n) spread_sheet.resize(n);
+    const Uint32 key = sheet->format->colorkey;
+    Uint32* out = spread_sheet.data();
+    for (int y = 0; y < sheet->h; y++) {
+        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) + y * sheet->pitch);
+        for (int x = 0; x < sheet->w; x++) *out++ = row[x] == key ? SPREAD_KEY : spread_565(row[x]);
+    }
+}
+
+// One particle's rows; W > 0 is its width known at compile time.
+template <int W>
+inline void draw_rows(const Uint32* src, int sw, Uint16* dst, int tpitch, int w, int h, Uint32 alpha) {
+    if (W > 0) w = W;
+    if (alpha == 255) {
+        for (int y = 0; y < h; y++) {
+#pragma GCC unroll 6
+            for (int x = 0; x < w; x++)
+                if (src[x] != SPREAD_KEY) dst[x] = static_cast<Uint16>(src[x] | src[x] >> 16);
+            src += sw;
+            dst = reinterpret_cast<Uint16*>(reinterpret_cast<Uint8*>(dst) + tpitch);
+        }
+        return;
+    }
+    const Uint32 a5 = alpha >> 3;
+    for (int y = 0; y < h; y++) {
+#pragma GCC unroll 6
+        for (int x = 0; x < w; x++)
+            if (src[x] != SPREAD_KEY) dst[x] = blend_565(src[x], dst[x], a5);
+        src += sw;
+        dst = reinterpret_cast<Uint16*>(reinterpret_cast<Uint8*>(dst) + tpitch);
+    }
+}
+
 // Draws particles[from..] that use `sheet` onto the locked 565 target;
 // returns the first index it left (another sheet), or particle_count.
 int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int oy, Uint8* last_alpha) {
-    const Uint32 key = sheet->format->colorkey;
-    const Uint8* sheet_pixels = static_cast<const Uint8*>(sheet->pixels);
+    spread_pixels_of(sheet);
+    const Uint32* sheet_pixels = spread_sheet.data();
     Uint8* target_pixels = static_cast<Uint8*>(target->pixels);
-    const int spitch = sheet->pitch, tpitch = target->pitch;
+    const int sw = sheet->w, tpitch = target->pitch;
     int i = from;
     for (; i < particle_count; i++) {
         const Particle& p = particles[i];
@@ -282,19 +331,15 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         Placement c;
         if (!place(p, ox, oy, &c) || !clip_like_sdl(sheet, target, &c)) continue;
         if (alpha < 8) continue;  // 0 in SDL's 5 bits: the target stays as it is
-        const Uint16* src = reinterpret_cast<const Uint16*>(sheet_pixels + c.sy * spitch) + c.sx;
+        const Uint32* src = sheet_pixels + c.sy * sw + c.sx;
         Uint16* dst = reinterpret_cast<Uint16*>(target_pixels + c.dy * tpitch) + c.dx;
-        const Uint32 a5 = alpha >> 3;
-        for (int y = 0; y < c.h; y++) {
-            if (alpha == 255) {
-                for (int x = 0; x < c.w; x++)
-                    if (src[x] != key) dst[x] = src[x];
-            } else {
-                for (int x = 0; x < c.w; x++)
-                    if (src[x] != key) dst[x] = blend_565(src[x], dst[x], a5);
-            }
-            src = reinterpret_cast<const Uint16*>(reinterpret_cast<const Uint8*>(src) + spitch);
-            dst = reinterpret_cast<Uint16*>(reinterpret_cast<Uint8*>(dst) + tpitch);
+        // The sheet's sizes, unrolled: most particles are not clipped.
+        switch (c.w) {
+            case 1: draw_rows<1>(src, sw, dst, tpitch, 1, c.h, alpha); break;
+            case 2: draw_rows<2>(src, sw, dst, tpitch, 2, c.h, alpha); break;
+            case 4: draw_rows<4>(src, sw, dst, tpitch, 4, c.h, alpha); break;
+            case 6: draw_rows<6>(src, sw, dst, tpitch, 6, c.h, alpha); break;
+            default: draw_rows<0>(src, sw, dst, tpitch, c.w, c.h, alpha); break;
         }
     }
     return i;
