@@ -8,9 +8,12 @@ ARM_SYSROOT ?= $(ARM_BUILD)/sysroot
 ARM_DEBS ?= $(ARM_BUILD)/debs
 ARM_BENCH_FRAMES ?= 300
 # Tests that cannot run under user-mode emulation: the ones that need an X
-# server, and the ones that fork and exec the game binary (no binfmt here, so
-# the child would be an ARM program the host kernel cannot start).
-ARM_CTEST_EXCLUDE ?= -LE e2e -E "^(BadInput|BadChart|ChartKill)"
+# server (label e2e), the ones that exec the game binary or re-exec their
+# own (a death test that insists on the threadsafe style), and the ones that
+# run the host's data tools (not built in a cross build). There is no binfmt
+# here, so an exec'd ARM program is one the host kernel cannot start.
+ARM_CTEST_SKIP ?= ^(EveryDataFile/MissingFile|DamagedFile|BadChart|ChartKill|ShellRun\.StartUpFailure|Art\.GeneratorIsDeterministic|Sounds\.GeneratorIsDeterministic|BitmapFontTest\.PrepareWithoutSurfaceEndsTheProgram)
+ARM_CTEST_EXCLUDE ?= -LE e2e -E "$(ARM_CTEST_SKIP)"
 
 ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
 ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
@@ -41,8 +44,10 @@ build-arm-gp2x: arm-sysroot arm-host-data
 	cmake -S . -B $(ARM_GP2X_BUILD) $(ARM_CMAKE) -DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(ARM_GP2X_BUILD) -j$(JOBS) --target kestrin
 
+# Death tests fork without re-executing the test binary (the re-exec would
+# be an ARM program started by the host kernel).
 check-arm: build-arm build-arm-gp2x
-	cd $(ARM_BUILD) && ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
+	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
 
 $(ARM_PLUGIN): tools/qemu-plugin/insn_count.c
 	@mkdir -p $(ARM_BUILD)
