@@ -58,11 +58,11 @@ TEST_F(MenuTest, TitleMenuLayout) {
     Menu m;
     title_menu(&m);
     struct Row {
-        const char* text;  // as stored: the first label is cut to 19 characters
+        const char* text;  // as stored
         int row;
         int id;
     } rows[] = {
-        {"Enter Shooting Rang", 230, 101}, {"Receive Briefing", 270, 102}, {"Topgunners", 310, 103},
+        {"Enter Shooting Range", 230, 101}, {"Receive Briefing", 270, 102}, {"Topgunners", 310, 103},
         {"", 350, 0},                      {"Quit", 390, 104},
     };
     ASSERT_EQ(m.count, 5);
@@ -79,8 +79,21 @@ TEST_F(MenuTest, TitleMenuLayout) {
         EXPECT_EQ(e.id, r.id);
         EXPECT_EQ(m.y + i * m.spacing, r.row);
     }
-    // The cut changes the width: the 20th character is not measured.
-    EXPECT_NE(fixture::text_width("Enter Shooting Range"), fixture::text_width("Enter Shooting Rang"));
+}
+
+// A label longer than an entry holds is cut, and the cut label is what is
+// measured and centred.
+TEST_F(MenuTest, OverlongLabelIsCutAndCentredAsCut) {
+    Menu m;
+    menu_init(&m, 230, 40);
+    const std::string label(MENU_LABEL_MAX + 5, 'W');
+    const std::string cut(MENU_LABEL_MAX, 'W');
+    menu_add_entry(&m, label.c_str(), 7);
+    const MenuEntry& e = m.entries[0];
+    EXPECT_EQ(std::string(e.text), cut);
+    EXPECT_EQ(e.w, fixture::text_width(cut.c_str()));
+    EXPECT_NE(e.w, fixture::text_width(label.c_str()));
+    EXPECT_EQ(e.x, (640 - e.w) / 2);
 }
 
 // Each box is half-open: its left column and top row belong to it, the

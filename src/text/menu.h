@@ -4,9 +4,11 @@
 #include <SDL.h>
 
 constexpr int MENU_ENTRY_LIMIT = 10;
+// Long enough for every label of the game: "Enter Shooting Range" is 20.
+constexpr int MENU_LABEL_MAX = 31;
 
 struct MenuEntry {
-    char text[20];
+    char text[MENU_LABEL_MAX + 1];
     int x;
     int w;
     int h;
