@@ -1,17 +1,21 @@
-// Guest instructions per frame on the console's CPU: runs the floor, the
-// typical battle and the saturated field between marker system calls that
-// tools/qemu-plugin/insn_count.c answers with the thread's instruction count.
+// Guest instructions per frame on the console's CPU: runs the loads of the
+// benchmarks between marker system calls that tools/qemu-plugin/insn_count.c
+// answers with the thread's instruction count so far.
 //   kestrin_arm_frames [FRAMES]   (under qemu-arm with the plugin; see make bench-arm)
-// Marks: 1/2 around FRAMES floor blits, 3/4 around the typical battle's 60 s,
-// and 5/6 around each of FRAMES saturated frames (the top-up between frames
-// is not counted).
+// Load r (table below) brackets each of its frames with marks 2r-1 and 2r;
+// the top-up that holds the saturated load between frames is not counted.
+// The typical battle runs its whole 60 s, the other loads FRAMES frames.
 #include <unistd.h>
 #include <sys/syscall.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "battlefield/particles.h"
+#include "battlefield/shots.h"
+#include "battlefield/units.h"
 #include "loads.h"
+#include "support.h"
 
 namespace {
 
@@ -22,6 +26,24 @@ void mark(long tag) {
     syscall(INSN_COUNT_MARK_SYSCALL, tag);
 }
 
+void nothing() {}
+
+template <typename Prepare, typename Measured>
+void run_load(int load, long frames, Prepare prepare, Measured measured) {
+    for (long i = 0; i < frames; i++) {
+        prepare();
+        mark(2 * load - 1);
+        measured();
+        mark(2 * load);
+    }
+    printf("arm_frames: load %d frames %ld\n", load, frames);
+}
+
+void saturated_start() {
+    loads_typical_start();
+    loads_saturate();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,23 +52,37 @@ int main(int argc, char** argv) {
     loads_open();
 
     loads_typical_start();
-    mark(1);
-    for (long i = 0; i < frames; i++) loads_floor();
-    mark(2);
-
-    constexpr long typical_frames = LOADS_TYPICAL_MS / LOADS_FRAME_MS;
-    loads_typical_start();
-    mark(3);
-    for (long i = 0; i < typical_frames; i++) loads_frame(LOADS_FRAME_MS);
-    mark(4);
+    run_load(1, frames, nothing, loads_floor);
 
     loads_typical_start();
-    for (long i = 0; i < frames; i++) {
-        loads_saturate();
-        mark(5);
-        loads_frame(LOADS_FRAME_MS);
-        mark(6);
-    }
-    printf("arm_frames: floor %ld typical %ld saturated %ld\n", frames, typical_frames, frames);
+    run_load(2, LOADS_TYPICAL_MS / LOADS_FRAME_MS, nothing, [] { loads_frame(LOADS_FRAME_MS); });
+
+    saturated_start();
+    run_load(3, frames, loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
+
+    saturated_start();
+    run_load(4, frames, loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
+
+    saturated_start();
+    run_load(
+        5, frames,
+        [] {
+            loads_saturate();
+            particles_update(LOADS_FRAME_MS);
+            loads_floor();
+        },
+        [] { particles_draw(screen, 0, 0); });
+
+    saturated_start();
+    run_load(6, frames, loads_saturate, [] {
+        units_update(LOADS_FRAME_MS);
+        units_draw(screen, 0, 0);
+    });
+
+    saturated_start();
+    run_load(7, frames, loads_saturate, [] {
+        shots_update(LOADS_FRAME_MS);
+        shots_draw(screen, 0, 0);
+    });
     return 0;
 }

@@ -10,28 +10,33 @@ frames=$4
 log="$build/arm_frames.insn.log"
 
 cd "$build/data"
-counts=$(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  $qemu -plugin "$plugin" -d plugin -D "$log" "$build/kestrin_arm_frames" "$frames" | grep '^arm_frames:')
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  $qemu -plugin "$plugin" -d plugin -D "$log" "$build/kestrin_arm_frames" "$frames" \
+  | grep '^arm_frames:' > "$build/arm_frames.out"
 
-# Only the counts of the thread that made the marks; the saturated marks come
-# in pairs around each frame and are summed.
-awk -v counts="$counts" '
-  BEGIN { split(counts, c, " "); nf = c[3]; nt = c[5]; ns = c[7] }
-  $1 == "insn_count:" && $2 == "mark" { tag = $3; n = $7
-    if (tag == 1) f0 = n; else if (tag == 2) f1 = n
-    else if (tag == 3) t0 = n; else if (tag == 4) t1 = n
-    else if (tag == 5) s0 = n; else if (tag == 6) { sat += n - s0; sframes++ }
+# Only the main thread makes marks, and the counts are per thread. Marks
+# 2r-1 and 2r bracket one frame of load r.
+awk '
+  BEGIN {
+    name[1] = "floor: full-screen background blit"; name[2] = "typical self-running battle"
+    name[3] = "saturated field"; name[4] = "  particles_update"; name[5] = "  particles_draw"
+    name[6] = "  units_update + units_draw"; name[7] = "  shots_update + shots_draw"
+    budget = 3.3e6   # cycles per frame at 60 Hz and 200 MHz
+  }
+  FNR == NR { if ($2 == "load") want[$3] = $5; next }
+  $1 == "insn_count:" && $2 == "mark" {
+    tag = $3; r = int((tag + 1) / 2)
+    if (tag % 2) begin[r] = $7; else { sum[r] += $7 - begin[r]; cnt[r]++ }
   }
   END {
-    if (f1 == "" || t1 == "" || nf == 0 || nt == 0 || sframes != ns) {
-      print "arm-bench: marks missing in the plugin log " FILENAME; exit 1
-    }
-    budget = 3.3e6   # cycles per frame at 60 Hz and 200 MHz
-    floor = (f1 - f0) / nf; typical = (t1 - t0) / nt; saturated = sat / ns
+    for (r = 1; r <= 7; r++)
+      if (cnt[r] == 0 || cnt[r] != want[r]) { print "arm-bench: marks of load " r " missing in " FILENAME; exit 1 }
+    floor = sum[1] / cnt[1]
     print "Guest instructions per frame, ARM926 (armv5te, soft-float), qemu user mode"
-    printf "  %-36s %7s %12s %8s %11s\n", "load", "frames", "insns/frame", "x floor", "of budget"
-    printf "  %-36s %7d %12.0f %8.2f %10.1f%%\n", "floor: full-screen background blit", nf, floor, 1, 100 * floor / budget
-    printf "  %-36s %7d %12.0f %8.2f %10.1f%%\n", "typical self-running battle", nt, typical, typical / floor, 100 * typical / budget
-    printf "  %-36s %7d %12.0f %8.2f %10.1f%%\n", "saturated field", ns, saturated, saturated / floor, 100 * saturated / budget
+    printf "  %-36s %7s %12s %8s %10s\n", "load", "frames", "insns/frame", "x floor", "of budget"
+    for (r = 1; r <= 7; r++) {
+      per = sum[r] / cnt[r]
+      printf "  %-36s %7d %12.0f %8.2f %9.1f%%\n", name[r], cnt[r], per, per / floor, 100 * per / budget
+    }
     print "  budget: 3.3 M cycles per frame (200 MHz at 60 Hz); an instruction takes at least one cycle"
-  }' "$log"
+  }' "$build/arm_frames.out" "$log"
