@@ -25,7 +25,7 @@ inline int fieldmath_clamp(int64_t v) {
 // SDL_Rect holds 16-bit positions: a destination outside that range would
 // wrap around onto the screen instead of being clipped away.
 inline bool fieldmath_fits_rect(int64_t x, int64_t y) {
-    return x >= INT16_MIN && x <= INT16_MAX && y >= INT16_MIN && y <= INT16_MAX;
+    return static_cast<uint64_t>(x) + 32768u <= UINT16_MAX && static_cast<uint64_t>(y) + 32768u <= UINT16_MAX;
 }
 
 // SDL's clipping blit of (sx, sy, w, h) of src to (dx, dy); a destination

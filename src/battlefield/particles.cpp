@@ -32,13 +32,16 @@ struct Batch {
     double speed, speed_step;
 };
 
-constexpr Batch LARGE_FRAGMENTS = {40, PARTICLE_BALLISTIC, 0, 0, 0, 4, 4, 1, 0, 200, 0, 25, 12, 25, 12, 301, 100, 0.2, 0.01};
-constexpr Batch LARGE_SPLINTERS = {100, PARTICLE_BALLISTIC, 4, 0, 0, 2, 2, 1, 0, 200, 0, 21, 10, 21, 10, 301, 100, 0.2, 0.004};
-constexpr Batch LARGE_CLOUD = {100, PARTICLE_BURST, 0, 18, 6, 6, 6, 8, 0.1, 200, -0.2, 161, 80, 161, 80, 301, 200, 0.4, 0.002};
-constexpr Batch SMALL_FRAGMENTS = {10, PARTICLE_BALLISTIC, 0, 0, 0, 4, 4, 1, 0, 200, 0, 21, 10, 21, 10, 301, 100, 0.2, 0.02};
-constexpr Batch SMALL_SPLINTERS = {50, PARTICLE_BALLISTIC, 4, 0, 0, 2, 2, 1, 0, 200, 0, 21, 10, 21, 10, 301, 100, 0.2, 0.004};
-constexpr Batch SMALL_CLOUD = {40, PARTICLE_BURST, 0, 14, 0, 4, 4, 8, 0.1, 200, -0.2, 81, 40, 81, 40, 301, 200, 0.2, 0.002};
-constexpr Batch GUN_SMOKE = {0, PARTICLE_BURST, 0, 14, 0, 4, 4, 8, 0.1, 200, -0.2, 161, 80, 161, 80, 301, 200, 0.2, 0.0};
+// clang-format off
+//                                   n  kind                x   y  step  w  h  frm  /ms  alpha  fade  xmod  off  ymod  off  zmod  off  speed     +i
+constexpr Batch LARGE_FRAGMENTS = { 40, PARTICLE_BALLISTIC, 0,  0,    0, 4, 4,   1,   0,   200,    0,   25,  12,   25,  12,  301, 100,   0.2,  0.01};
+constexpr Batch LARGE_SPLINTERS = {100, PARTICLE_BALLISTIC, 4,  0,    0, 2, 2,   1,   0,   200,    0,   21,  10,   21,  10,  301, 100,   0.2, 0.004};
+constexpr Batch LARGE_CLOUD     = {100, PARTICLE_BURST,     0, 18,    6, 6, 6,   8, 0.1,   200, -0.2,  161,  80,  161,  80,  301, 200,   0.4, 0.002};
+constexpr Batch SMALL_FRAGMENTS = { 10, PARTICLE_BALLISTIC, 0,  0,    0, 4, 4,   1,   0,   200,    0,   21,  10,   21,  10,  301, 100,   0.2,  0.02};
+constexpr Batch SMALL_SPLINTERS = { 50, PARTICLE_BALLISTIC, 4,  0,    0, 2, 2,   1,   0,   200,    0,   21,  10,   21,  10,  301, 100,   0.2, 0.004};
+constexpr Batch SMALL_CLOUD     = { 40, PARTICLE_BURST,     0, 14,    0, 4, 4,   8, 0.1,   200, -0.2,   81,  40,   81,  40,  301, 200,   0.2, 0.002};
+constexpr Batch GUN_SMOKE       = {  0, PARTICLE_BURST,     0, 14,    0, 4, 4,   8, 0.1,   200, -0.2,  161,  80,  161,  80,  301, 200,   0.2,   0.0};
+// clang-format on
 
 Particle make_template(const Batch& b) {
     Particle p{};
@@ -194,7 +197,7 @@ inline bool place(const Particle& p, int ox, int oy, Placement* out) {
     const int64_t dx = static_cast<int64_t>(fieldmath_trunc(p.pos.x)) - ox;
     const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
     if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, p.src_y)) return false;
-    if (p.w < 0 || p.h < 0 || p.w > UINT16_MAX || p.h > UINT16_MAX) return false;
+    if (static_cast<uint32_t>(p.w) > UINT16_MAX || static_cast<uint32_t>(p.h) > UINT16_MAX) return false;
     *out = {static_cast<int>(sx), p.src_y, p.w, p.h, static_cast<int>(dx), static_cast<int>(dy)};
     return true;
 }
