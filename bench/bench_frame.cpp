@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "battlefield/bfield.h"
 #include "battlefield/particles.h"
@@ -20,10 +22,16 @@ using Clock = std::chrono::steady_clock;
 
 double floor_seconds = 0.0;
 
+struct Row {
+    std::string load;
+    double seconds;
+};
+std::vector<Row> table;
+
 // Times only the work inside `measured`; whatever the caller does between
 // frames to hold the load stays outside the figure.
 template <typename Prepare, typename Measured>
-void run_frames(benchmark::State& state, Prepare prepare, Measured measured) {
+void run_frames(benchmark::State& state, const char* load, Prepare prepare, Measured measured) {
     double total = 0.0;
     for (auto _ : state) {
         prepare();
@@ -37,6 +45,7 @@ void run_frames(benchmark::State& state, Prepare prepare, Measured measured) {
     const double per_frame = total / static_cast<double>(state.iterations());
     state.counters["frame_us"] = per_frame * 1e6;
     if (floor_seconds > 0.0) state.counters["x_floor"] = per_frame / floor_seconds;
+    table.push_back({load, per_frame});
     state.counters["particles"] = particle_count;
     state.counters["sources"] = source_count;
 }
@@ -55,7 +64,7 @@ int count_shots() {
 
 void nothing() {}
 
-// Measured first: every other figure is a multiple of it.
+// Every other figure is a multiple of the floor.
 void measure_floor() {
     loads_open();
     loads_typical_start();
@@ -66,14 +75,18 @@ void measure_floor() {
     floor_seconds = std::chrono::duration<double>(Clock::now() - t0).count() / n;
 }
 
+// Registered first, so the ratios below use this measurement; the one
+// made before the run stands in when a filter leaves the floor out.
 void BM_Floor(benchmark::State& state) {
     loads_typical_start();
-    run_frames(state, nothing, loads_floor);
+    run_frames(state, "floor: full-screen background blit", nothing, loads_floor);
+    floor_seconds = table.back().seconds;
+    state.counters["x_floor"] = 1.0;
 }
 
 void BM_TypicalBattle(benchmark::State& state) {
     loads_typical_start();
-    run_frames(state, nothing, [] { loads_frame(LOADS_FRAME_MS); });
+    run_frames(state, "typical self-running battle", nothing, [] { loads_frame(LOADS_FRAME_MS); });
     state.counters["units"] = count_units();
 }
 
@@ -84,20 +97,20 @@ void saturated_start() {
 
 void BM_SaturatedField(benchmark::State& state) {
     saturated_start();
-    run_frames(state, loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
+    run_frames(state, "saturated field", loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
     state.counters["units"] = count_units();
     state.counters["shots"] = count_shots();
 }
 
 void BM_ParticlesUpdate(benchmark::State& state) {
     saturated_start();
-    run_frames(state, loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
+    run_frames(state, "saturated: particles_update", loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
 }
 
 void BM_ParticlesDraw(benchmark::State& state) {
     saturated_start();
     run_frames(
-        state,
+        state, "saturated: particles_draw",
         [] {
             loads_saturate();
             particles_update(LOADS_FRAME_MS);
@@ -108,7 +121,7 @@ void BM_ParticlesDraw(benchmark::State& state) {
 
 void BM_Units(benchmark::State& state) {
     saturated_start();
-    run_frames(state, loads_saturate, [] {
+    run_frames(state, "saturated: units_update + units_draw", loads_saturate, [] {
         units_update(LOADS_FRAME_MS);
         units_draw(screen, 0, 0);
     });
@@ -117,7 +130,7 @@ void BM_Units(benchmark::State& state) {
 
 void BM_Shots(benchmark::State& state) {
     saturated_start();
-    run_frames(state, loads_saturate, [] {
+    run_frames(state, "saturated: shots_update + shots_draw", loads_saturate, [] {
         shots_update(LOADS_FRAME_MS);
         shots_draw(screen, 0, 0);
     });
@@ -144,6 +157,10 @@ int main(int argc, char** argv) {
     printf("floor: one full-screen background blit = %.1f us\n", floor_seconds * 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The same figures as a table for the README.
+    printf("\n| Load | Time per frame | x floor |\n|---|---:|---:|\n");
+    for (const Row& r : table)
+        printf("| %s | %.1f us | %.2f |\n", r.load.c_str(), r.seconds * 1e6, r.seconds / floor_seconds);
     bfield_finalize();
     return 0;
 }
