@@ -28,6 +28,9 @@ class BadChart : public ::testing::Test {
         opt.env["DISPLAY"] = server.display;
         opt.env["SDL_VIDEODRIVER"] = std::nullopt;
         opt.env["SDL_AUDIODRIVER"] = "dummy";
+        // In a sanitizer build: X's own lifetime allocations are not our leaks.
+        std::string lsan = getenv("LSAN_OPTIONS") ? std::string(getenv("LSAN_OPTIONS")) + ":" : "";
+        opt.env["LSAN_OPTIONS"] = lsan + "suppressions=" KESTRIN_LSAN_SUPPRESSIONS ":print_suppressions=0";
         process::Child c = process::start(KESTRIN_GAME_BINARY, opt);
         bool focused = xsession::focus_game(server);
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -139,18 +142,94 @@ TEST_F(BadChart, OddHomeDirectories) {
 }
 
 TEST_F(BadChart, ScreenshotInAReadOnlyDirectoryFailsSilently) {
-    std::string cwd = process::make_temp_dir("cwd");
-    for (const char* dir : {"gfx", "sounds"}) {
-        std::string target = std::string(KESTRIN_DATA_DIR) + "/" + dir;
-        ASSERT_EQ(symlink(target.c_str(), (cwd + "/" + dir).c_str()), 0);
+    // Writable first, to show that the key does reach the game; then read-only.
+    for (mode_t mode : {0777, 0555}) {
+        SCOPED_TRACE(mode == 0777 ? "writable" : "read-only");
+        std::string cwd = process::make_temp_dir("cwd");
+        for (const char* dir : {"gfx", "sounds"}) {
+            std::string target = std::string(KESTRIN_DATA_DIR) + "/" + dir;
+            ASSERT_EQ(symlink(target.c_str(), (cwd + "/" + dir).c_str()), 0);
+        }
+        chmod(cwd.c_str(), mode);
+        process::Options opt;
+        opt.cwd = cwd;
+        opt.env["HOME"] = process::make_temp_dir("home");
+        opt.as_nobody = true;
+        process::Child c = play_and_quit(opt, [] { xsession::hold(server, "r", 300); });
+        EXPECT_EQ(access((cwd + "/screenshot0.bmp").c_str(), F_OK) == 0, mode == 0777) << c.output;
     }
-    chmod(cwd.c_str(), 0555);
+}
+
+// A whole game, with the game's clock sped up: the first menu entry, 180
+// seconds of game time in a few real ones, the result, then back to the
+// title and quit. The chart is saved at the result.
+void finished_game() {
+    EXPECT_TRUE(xsession::move_to(server, 320, 242)) << "the crosshair did not reach the first entry";
+    xsession::hold(server, "x", 100);
+    // Fades, the game and the result screen; Space ends the result's wait
+    // (presses before it are dropped) and then leaves the chart.
+    for (int i = 0; i < 14; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        xsession::hold(server, "space", 100);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+}
+
+process::Options sped_up(const std::string& home) {
     process::Options opt;
-    opt.cwd = cwd;
-    opt.env["HOME"] = process::make_temp_dir("home");
-    opt.as_nobody = true;
-    process::Child c = play_and_quit(opt, [] { xsession::hold(server, "r", 300); });
-    EXPECT_EQ(access((cwd + "/screenshot0.bmp").c_str(), F_OK), -1);
+    if (!home.empty()) opt.env["HOME"] = home;
+    opt.env["LD_PRELOAD"] = KESTRIN_FASTTIME_LIB;
+    opt.env["KESTRIN_TEST_TIME_FACTOR"] = "45";
+    std::string asan = getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : "";
+    opt.env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
+    return opt;
+}
+
+int count_lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+TEST_F(BadChart, FinishedGameReplacesADamagedChartWithAValidOne) {
+    std::string home = process::make_temp_dir("home");
+    std::string garbage = "\x01\x02garbage\n\xff\xfe\nnot a number\n";
+    process::write_file(chart_path(home), garbage);
+    process::Child c = play_and_quit(sped_up(home), finished_game);
+    std::string saved = process::read_file(chart_path(home));
+    EXPECT_NE(saved, garbage) << c.output;
+    EXPECT_EQ(count_lines(saved), 20) << saved;
+}
+
+TEST_F(BadChart, FinishedGameSaysWhyTheChartCannotBeSaved) {
+    struct Case {
+        const char* what;
+        bool directory_in_place, read_only_home, unset_home;
+    } cases[] = {
+        {"a directory in the chart's place", true, false, false},
+        {"a read-only home", false, true, false},
+        {"no home at all", false, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string home = k.unset_home ? "" : process::make_temp_dir("home");
+        if (k.directory_in_place) mkdir(chart_path(home).c_str(), 0755);
+        process::Options opt = sped_up(home);
+        if (k.unset_home) opt.env["HOME"] = std::nullopt;
+        if (k.read_only_home) {
+            chmod(home.c_str(), 0555);
+            opt.as_nobody = true;
+        }
+        process::Child c = play_and_quit(opt, finished_game);
+        bool told = c.output.find("couldn't open highscore file: ") != std::string::npos ||
+                    c.output.find("couldn't write highscore file: ") != std::string::npos;
+        EXPECT_TRUE(told) << c.output;
+        if (k.directory_in_place) {
+            struct stat st;
+            EXPECT_EQ(stat(chart_path(home).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+        }
+    }
 }
 
 }  // namespace
