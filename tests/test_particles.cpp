@@ -274,6 +274,21 @@ TEST_F(ParticlesTest, MovedSourceRunsInTheSamePass) {
     EXPECT_DOUBLE_EQ(sources[0].acc, 0.5);
 }
 
+TEST_F(ParticlesTest, ExtremeFrameTimesStayDefined) {
+    // A frame time far below zero must not overflow a source's life (the
+    // sanitizers watch this); it emits nothing and the source lives on.
+    particles_add_source(SOURCE_FIRE, 10, 10, 3, 0.05, 5);
+    Particle p = free_particle(0, 0, 0);
+    p.kind = PARTICLE_ANIMATED;
+    p.frame_count = 10;
+    p.frame_speed = 0.01;
+    particles_add(&p);
+    particles_update(INT32_MIN);
+    ASSERT_EQ(source_count, 1);
+    EXPECT_EQ(sources[0].life, INT32_MAX);
+    EXPECT_EQ(particle_count, 1);
+}
+
 TEST_F(ParticlesTest, SetLengthKeepsTheDirection) {
     const struct {
         Vector v;
