@@ -24,7 +24,8 @@
 #define KESTRIN_ASAN 1
 #endif
 #ifdef KESTRIN_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator does not keep malloc's statistics; it has its own.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 static size_t heap_in_use() {
