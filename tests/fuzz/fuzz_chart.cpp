@@ -14,10 +14,14 @@
 static std::string chart_file;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/kestrin-fuzz-chart-XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    setenv("HOME", dir, 1);
-    chart_file = std::string(dir) + "/.kestrin.hscr";
+    // Every save is synced to disk; in memory that costs nothing.
+    char dir[] = "/dev/shm/kestrin-fuzz-chart-XXXXXX";
+    char fallback[] = "/tmp/kestrin-fuzz-chart-XXXXXX";
+    const char* made = mkdtemp(dir);
+    if (!made) made = mkdtemp(fallback);
+    if (!made) abort();
+    setenv("HOME", made, 1);
+    chart_file = std::string(made) + "/.kestrin.hscr";
     // The chart reports every load on stdout; a million loads would drown the log.
     if (!freopen("/dev/null", "w", stdout)) abort();
     return 0;
