@@ -21,7 +21,7 @@ ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
 ARM_QEMU = qemu-arm -cpu arm926 -L $(ARM_SYSROOT_ABS)
 ARM_PLUGIN = $(ARM_BUILD)/insn_count.so
 
-.PHONY: bootstrap-arm arm-sysroot arm-host-data build-arm build-arm-gp2x check-arm bench-arm
+.PHONY: bootstrap-arm arm-sysroot arm-host-data configure-arm build-arm build-arm-gp2x check-arm bench-arm
 
 bootstrap-arm: bootstrap
 	@bash scripts/bootstrap.sh arm
@@ -34,8 +34,10 @@ arm-host-data: bootstrap
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS) --target gamedata
 
-build-arm: arm-sysroot arm-host-data
+configure-arm: arm-sysroot arm-host-data
 	cmake -S . -B $(ARM_BUILD) $(ARM_CMAKE) $(CMAKE_FLAGS)
+
+build-arm: configure-arm
 	cmake --build $(ARM_BUILD) -j$(JOBS)
 
 # The console's own home (register window) compiles and links too; it cannot
@@ -53,6 +55,6 @@ $(ARM_PLUGIN): tools/qemu-plugin/insn_count.c
 	@mkdir -p $(ARM_BUILD)
 	cc -shared -fPIC -O2 -Wall -Wextra -fvisibility=hidden -o $@ $<
 
-bench-arm: build-arm $(ARM_PLUGIN)
+bench-arm: configure-arm $(ARM_PLUGIN)
 	cmake --build $(ARM_BUILD) -j$(JOBS) --target kestrin_arm_frames
 	@bash scripts/arm-bench.sh "$(ARM_QEMU)" $(ARM_PLUGIN) $(ARM_BUILD) $(ARM_BENCH_FRAMES)
