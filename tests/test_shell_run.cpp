@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -126,6 +127,7 @@ TEST(ShellRun, QuitFromTheTitleReleasesEverythingAndExitsWithZero) {
     std::vector<std::string> tail(run.out.end() - 3, run.out.end());
     const std::vector<std::string> counters = {"19 images deleted", "5 fonts deleted", "9 sounds deleted"};
     EXPECT_EQ(tail, counters);
+    std::filesystem::remove_all(home);
 }
 
 TEST(ShellRun, StartUpFailurePrintsTheBannerThenSdlsErrorAndExitsWithOne) {

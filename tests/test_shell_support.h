@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chart/chart.h"
 #include "data/data.h"
@@ -26,9 +28,19 @@ inline Uint32 now = 1000;
 inline uint32_t read_buttons() { return buttons; }
 inline Uint32 read_ticks() { return now; }
 
+inline std::vector<std::string> temp_dirs;
+
+inline void remove_temp_dirs() {
+    std::error_code ignored;
+    for (const std::string& dir : temp_dirs) std::filesystem::remove_all(dir, ignored);
+}
+
+// A directory of the test's own, removed when the test program ends.
 inline std::string make_temp_dir() {
     char name[] = "/tmp/kestrin-shell-XXXXXX";
     if (!mkdtemp(name)) abort();
+    if (temp_dirs.empty()) atexit(remove_temp_dirs);
+    temp_dirs.push_back(name);
     return name;
 }
 
@@ -45,10 +57,38 @@ inline void release_all() {
     k[SDLK_ESCAPE] = k[SDLK_SPACE] = k[SDLK_RETURN] = 0;
 }
 
+// A shell waiting for input that never comes would hang the test: each test
+// that starts with set_up ends within a minute or the program ends with a
+// message. (SDL takes SIGALRM for its own timer, so alarm() cannot serve.)
+inline std::atomic<long long> watchdog_deadline{0};
+
+inline long long seconds_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline void arm_watchdog() {
+    static bool started = false;
+    watchdog_deadline = seconds_now() + 60;
+    if (started) return;
+    started = true;
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (seconds_now() > watchdog_deadline) {
+                printf("test still waiting after 60 s: the shell waits for input that never comes\n");
+                fflush(stdout);
+                _exit(3);
+            }
+        }
+    }).detach();
+}
+
 // A fresh home without a chart file (so the default chart), the resources,
 // the menus, and a working directory of its own for screenshots. Returns the
 // home directory.
 inline std::string set_up() {
+    arm_watchdog();
     static bool loaded = false;
     if (!loaded) {
         test_support::load_resources();
