@@ -5,7 +5,10 @@ back to the title and Quit. Checks what the game prints and how it ends, and
 keeps its own screenshots (key r) of the title, the battle and the chart as
 PNG files in the output directory.
 
-usage: play_through.py GAME_BINARY DATA_DIR OUTPUT_DIR
+usage: play_through.py GAME_BINARY DATA_DIR OUTPUT_DIR [--whole-game]
+
+With --whole-game it plays a game to its end at 180 s instead: the result,
+the name entry (over a chart that any result enters) and the saved chart.
 """
 import os
 import re
@@ -17,6 +20,7 @@ import threading
 import time
 
 GAME, DATA, OUT = (os.path.abspath(a) for a in sys.argv[1:4])
+WHOLE_GAME = "--whole-game" in sys.argv[4:]
 
 # Menu geometry of the game: entries from row 230, 40 apart, 25 high.
 ENTRY_Y = lambda i: 230 + 40 * i + 12
@@ -110,6 +114,11 @@ def screenshot(cwd, name):
     return shot
 
 
+def capture(name):
+    """The X screen itself, for screens on which the game reads no keys."""
+    subprocess.run(["import", "-window", "root", os.path.join(OUT, name + ".png")], check=True)
+
+
 def distinct_colours(png):
     out = subprocess.run(["convert", png, "-format", "%k", "info:"], capture_output=True,
                          text=True).stdout
@@ -130,41 +139,8 @@ def main():
     return 0
 
 
-def run(root):
-    # The game runs in a directory of its own that borrows the data, so its
-    # screenshots stay out of the build.
-    cwd = os.path.join(root, "run")
-    home = os.path.join(root, "home")
-    os.makedirs(cwd)
-    os.makedirs(home)
-    for sub in ("gfx", "sounds"):
-        os.symlink(os.path.join(DATA, sub), os.path.join(cwd, sub))
-    env = dict(os.environ, HOME=home, SDL_AUDIODRIVER="dummy")
-    # In a sanitizer build: the X library's own lifetime allocations are not leaks of ours.
-    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp, "print_suppressions=0"]))
-    env.pop("SDL_VIDEODRIVER", None)
-
-    game = Game(cwd, env)
-    win = subprocess.run(["xdotool", "search", "--sync", "--name", "QKestrin"], capture_output=True,
-                         text=True, timeout=30).stdout.split()
-    check(bool(win), "the window is there, captioned QKestrin")
-    if not win:
-        game.proc.kill()
-        return
-    xdo("windowmove", win[0], "0", "0")
-    xdo("mousemove", "5", "5")
-    xdo("windowfocus", win[0])
-    time.sleep(1.5)  # a live field behind the title
-
-    pos = (0, 0)
-    screenshot(cwd, "title")
-
-    # "Enter Shooting Range" is the first entry.
-    pos = move_to(320, ENTRY_Y(0), pos)
-    check(pos is not None and abs(pos[1] - ENTRY_Y(0)) <= 12, f"crosshair on the first entry ({pos})")
-    hold("x", 0.1)
-    time.sleep(1.5)  # the two fades
+def short_visit(cwd, pos):
+    """Shots, the pause and back, leaving early to the chart, then Quit."""
     # Fire at the middle of the field: large grenades with x, small with a.
     pos = move_to(400, 300, pos)
     hold("x", 1.2)
@@ -190,6 +166,81 @@ def run(root):
     time.sleep(0.8)
     pos = move_to(320, ENTRY_Y(4), pos)  # "Quit"
     hold("x", 0.1)
+
+
+
+def whole_game(cwd, home, pos):
+    """Fires all game long; at the end signs as "Ace" and leaves."""
+    start = time.time()
+    targets = [(300, 120), (420, 360), (520, 200), (360, 260), (560, 420), (460, 80)]
+    n = 0
+    while time.time() - start < 176:
+        pos = move_to(*targets[n % len(targets)], pos)
+        hold("x", 0.6)
+        n += 1
+        if n % 6 == 0:
+            hold("y", 0.1)  # reload
+    time.sleep(max(0.0, start + 183 - time.time()))  # the time is up; the fades
+    capture("result")
+    for _ in range(10):
+        hold("BackSpace", 0.05)
+    xdo("type", "--delay", "150", "Ace")
+    time.sleep(0.3)
+    capture("signed")
+    hold("Return", 0.1)
+    time.sleep(1.0)
+    screenshot(cwd, "chart_after_game")
+    chart = open(os.path.join(home, ".kestrin.hscr")).read().split("\n")
+    check(chart[0] == "Ace", f"the new name tops the chart ({chart[:2]})")
+    hold("Escape", 0.1)  # back to the title
+    time.sleep(0.8)
+    hold("Escape", 0.1)  # and quit
+
+
+def run(root):
+    # The game runs in a directory of its own that borrows the data, so its
+    # screenshots stay out of the build.
+    cwd = os.path.join(root, "run")
+    home = os.path.join(root, "home")
+    os.makedirs(cwd)
+    os.makedirs(home)
+    for sub in ("gfx", "sounds"):
+        os.symlink(os.path.join(DATA, sub), os.path.join(cwd, sub))
+    if WHOLE_GAME:
+        # Any result enters this chart, so the name entry is always reached.
+        with open(os.path.join(home, ".kestrin.hscr"), "w") as f:
+            f.write("".join(f"nobody\n{-1000 - i}\n" for i in range(10)))
+    env = dict(os.environ, HOME=home, SDL_AUDIODRIVER="dummy")
+    # In a sanitizer build: the X library's own lifetime allocations are not leaks of ours.
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp,
+                                                  "print_suppressions=0"]))
+    env.pop("SDL_VIDEODRIVER", None)
+
+    game = Game(cwd, env)
+    win = subprocess.run(["xdotool", "search", "--sync", "--name", "QKestrin"], capture_output=True,
+                         text=True, timeout=30).stdout.split()
+    check(bool(win), "the window is there, captioned QKestrin")
+    if not win:
+        game.proc.kill()
+        return
+    xdo("windowmove", win[0], "0", "0")
+    xdo("mousemove", "5", "5")
+    xdo("windowfocus", win[0])
+    time.sleep(1.5)  # a live field behind the title
+
+    pos = (0, 0)
+    screenshot(cwd, "title")
+
+    # "Enter Shooting Range" is the first entry.
+    pos = move_to(320, ENTRY_Y(0), pos)
+    check(pos is not None and abs(pos[1] - ENTRY_Y(0)) <= 12, f"crosshair on the first entry ({pos})")
+    hold("x", 0.1)
+    time.sleep(1.5)  # the two fades
+    if WHOLE_GAME:
+        whole_game(cwd, home, pos)
+    else:
+        short_visit(cwd, pos)
 
     try:
         status = game.proc.wait(timeout=20)
@@ -224,10 +275,13 @@ def run(root):
         check(30 <= fps <= 62, "the desktop paces to about 60 frames per second")
     check(out[-3:] == ["19 images deleted", "5 fonts deleted", "9 sounds deleted"],
           f"the counters 19/5/9 last ({out[-3:]})")
-    check(not os.path.exists(os.path.join(home, ".kestrin.hscr")),
-          "a game left early saved no chart")
+    if not WHOLE_GAME:
+        check(not os.path.exists(os.path.join(home, ".kestrin.hscr")),
+              "a game left early saved no chart")
 
-    pictures = {n: os.path.join(OUT, n + ".png") for n in ("title", "battle", "pause", "chart")}
+    names = ("title", "result", "signed", "chart_after_game") if WHOLE_GAME else \
+        ("title", "battle", "pause", "chart")
+    pictures = {n: os.path.join(OUT, n + ".png") for n in names}
     colours = {n: distinct_colours(p) for n, p in pictures.items() if os.path.exists(p)}
     for n, c in colours.items():
         check(c > 50, f"{n}.png is a real picture ({c} colours)")
