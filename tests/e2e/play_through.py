@@ -141,7 +141,10 @@ def main():
 
 def short_visit(cwd, pos):
     """Shots, the pause and back, leaving early to the chart, then Quit."""
-    # Fire at the middle of the field: large grenades with x, small with a.
+    # A large grenade into the trees on the left, so that they burn; then at
+    # the middle of the field: large grenades with x, small with a.
+    pos = move_to(95, 125, pos)
+    hold("x", 0.3)
     pos = move_to(400, 300, pos)
     hold("x", 1.2)
     hold("a", 0.3)
