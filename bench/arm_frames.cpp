@@ -39,10 +39,6 @@ void run_load(int load, long frames, Prepare prepare, Measured measured) {
     printf("arm_frames: load %d frames %ld\n", load, frames);
 }
 
-void saturated_start() {
-    loads_typical_start();
-    loads_saturate();
-}
 
 }  // namespace
 
@@ -57,13 +53,13 @@ int main(int argc, char** argv) {
     loads_typical_start();
     run_load(2, LOADS_TYPICAL_MS / LOADS_FRAME_MS, nothing, [] { loads_frame(LOADS_FRAME_MS); });
 
-    saturated_start();
+    loads_saturated_start();
     run_load(3, frames, loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
 
-    saturated_start();
+    loads_saturated_start();
     run_load(4, frames, loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
 
-    saturated_start();
+    loads_saturated_start();
     run_load(
         5, frames,
         [] {
@@ -73,13 +69,13 @@ int main(int argc, char** argv) {
         },
         [] { particles_draw(screen, 0, 0); });
 
-    saturated_start();
+    loads_saturated_start();
     run_load(6, frames, loads_saturate, [] {
         units_update(LOADS_FRAME_MS);
         units_draw(screen, 0, 0);
     });
 
-    saturated_start();
+    loads_saturated_start();
     run_load(7, frames, loads_saturate, [] {
         shots_update(LOADS_FRAME_MS);
         shots_draw(screen, 0, 0);

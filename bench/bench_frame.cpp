@@ -90,25 +90,21 @@ void BM_TypicalBattle(benchmark::State& state) {
     state.counters["units"] = count_units();
 }
 
-void saturated_start() {
-    loads_typical_start();
-    loads_saturate();
-}
 
 void BM_SaturatedField(benchmark::State& state) {
-    saturated_start();
+    loads_saturated_start();
     run_frames(state, "saturated field", loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
     state.counters["units"] = count_units();
     state.counters["shots"] = count_shots();
 }
 
 void BM_ParticlesUpdate(benchmark::State& state) {
-    saturated_start();
+    loads_saturated_start();
     run_frames(state, "saturated: particles_update", loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
 }
 
 void BM_ParticlesDraw(benchmark::State& state) {
-    saturated_start();
+    loads_saturated_start();
     run_frames(
         state, "saturated: particles_draw",
         [] {
@@ -120,7 +116,7 @@ void BM_ParticlesDraw(benchmark::State& state) {
 }
 
 void BM_Units(benchmark::State& state) {
-    saturated_start();
+    loads_saturated_start();
     run_frames(state, "saturated: units_update + units_draw", loads_saturate, [] {
         units_update(LOADS_FRAME_MS);
         units_draw(screen, 0, 0);
@@ -129,7 +125,7 @@ void BM_Units(benchmark::State& state) {
 }
 
 void BM_Shots(benchmark::State& state) {
-    saturated_start();
+    loads_saturated_start();
     run_frames(state, "saturated: shots_update + shots_draw", loads_saturate, [] {
         shots_update(LOADS_FRAME_MS);
         shots_draw(screen, 0, 0);

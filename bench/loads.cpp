@@ -52,20 +52,14 @@ void random_field_point(int* x, int* y) {
 }  // namespace
 
 void loads_saturate() {
-    // Explosions give the mix a battle has: 4x4 and 2x2 fragments flying and
-    // landed, 6x6 and 4x4 clouds bursting and drifting; fires add flames.
+    // A hundred fires emit 160 flames a frame, more than fade out: every
+    // update fills the particle array to its cap before its removal pass, as
+    // in a heavy battle, and what fits in between are the fragments and
+    // clouds of the grenades that land.
     while (source_count < SOURCE_LIMIT) {
         int x, y;
         random_field_point(&x, &y);
         particles_add_source(SOURCE_FIRE, x, y, 5, 0.1, 10000);
-    }
-    for (int i = 0; particle_count < PARTICLE_LIMIT; i++) {
-        int x, y;
-        random_field_point(&x, &y);
-        if (i % 2)
-            particles_explode_small(x, y);
-        else
-            particles_explode_large(x, y);
     }
     // Every vehicle lane holds a tank or a jeep, and soldiers walk the others,
     // placed anywhere along their lanes so the list is full at once.
@@ -86,6 +80,15 @@ void loads_saturate() {
         const Vector target = {static_cast<double>(x), static_cast<double>(y), 0.0};
         bfield_fire_gun(1 + n % 2, &target, 60.0, 0.0);
     }
+}
+
+void loads_saturated_start() {
+    loads_typical_start();
+    for (int t = 0; t < LOADS_SATURATED_WARMUP_MS; t += LOADS_FRAME_MS) {
+        loads_saturate();
+        loads_frame(LOADS_FRAME_MS);
+    }
+    loads_saturate();
 }
 
 void loads_floor() {

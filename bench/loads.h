@@ -8,6 +8,7 @@ constexpr unsigned LOADS_SEED = 1;
 constexpr int LOADS_FRAME_MS = 16;
 constexpr int LOADS_WARMUP_MS = 20000;
 constexpr int LOADS_TYPICAL_MS = 60000;
+constexpr int LOADS_SATURATED_WARMUP_MS = 3000;
 // The saturated field's unit list and shots in flight.
 constexpr int LOADS_SOLDIERS = 80;
 constexpr int LOADS_SHOTS = 20;
@@ -21,5 +22,8 @@ void loads_typical_start();
 void loads_frame(int ms);
 // Tops the field up to the saturated load; call before every frame.
 void loads_saturate();
+// A typical field brought to the saturated load and run at it for a while,
+// so that its particles are a mix of every age.
+void loads_saturated_start();
 // The floor: the full-screen background blit every frame starts with.
 void loads_floor();
