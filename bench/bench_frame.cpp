@@ -45,7 +45,14 @@ void run_frames(benchmark::State& state, const char* load, Prepare prepare, Meas
     const double per_frame = total / static_cast<double>(state.iterations());
     state.counters["frame_us"] = per_frame * 1e6;
     if (floor_seconds > 0.0) state.counters["x_floor"] = per_frame / floor_seconds;
-    table.push_back({load, per_frame});
+    // Interruptions only ever add time: of the repetitions, the quickest.
+    bool seen = false;
+    for (Row& r : table)
+        if (r.load == load) {
+            seen = true;
+            if (per_frame < r.seconds) r.seconds = per_frame;
+        }
+    if (!seen) table.push_back({load, per_frame});
     state.counters["particles"] = particle_count;
     state.counters["sources"] = source_count;
 }
@@ -80,7 +87,7 @@ void measure_floor() {
 void BM_Floor(benchmark::State& state) {
     loads_typical_start();
     run_frames(state, "floor: full-screen background blit", nothing, loads_floor);
-    floor_seconds = table.back().seconds;
+    floor_seconds = table.front().seconds;
     state.counters["x_floor"] = 1.0;
 }
 
@@ -135,16 +142,23 @@ void BM_Shots(benchmark::State& state) {
 
 constexpr int TYPICAL_FRAMES = LOADS_TYPICAL_MS / LOADS_FRAME_MS;
 constexpr int SATURATED_FRAMES = 1000;
+constexpr int REPETITIONS = 3;
+
+// Fixed frame counts: each repetition plays the same stretch of battle.
+void frames(benchmark::internal::Benchmark* b, int n) {
+    b->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(n)->Repetitions(REPETITIONS);
+    b->ReportAggregatesOnly(true);
+}
 
 }  // namespace
 
-BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5000);
-BENCHMARK(BM_TypicalBattle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(TYPICAL_FRAMES);
-BENCHMARK(BM_SaturatedField)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
-BENCHMARK(BM_ParticlesUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
-BENCHMARK(BM_ParticlesDraw)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
-BENCHMARK(BM_Units)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
-BENCHMARK(BM_Shots)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(SATURATED_FRAMES);
+BENCHMARK(BM_Floor)->Apply([](benchmark::internal::Benchmark* b) { frames(b, 5000); });
+BENCHMARK(BM_TypicalBattle)->Apply([](benchmark::internal::Benchmark* b) { frames(b, TYPICAL_FRAMES); });
+BENCHMARK(BM_SaturatedField)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
+BENCHMARK(BM_ParticlesUpdate)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
+BENCHMARK(BM_ParticlesDraw)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
+BENCHMARK(BM_Units)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
+BENCHMARK(BM_Shots)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -153,7 +167,8 @@ int main(int argc, char** argv) {
     printf("floor: one full-screen background blit = %.1f us\n", floor_seconds * 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The same figures as a table for the README.
+    // The same figures as a table for the README, each the quickest of its
+    // repetitions.
     printf("\n| Load | Time per frame | x floor |\n|---|---:|---:|\n");
     for (const Row& r : table)
         printf("| %s | %.1f us | %.2f |\n", r.load.c_str(), r.seconds * 1e6, r.seconds / floor_seconds);
