@@ -2,15 +2,17 @@
 // benchmarks between marker system calls that tools/qemu-plugin/insn_count.c
 // answers with the thread's instruction count so far.
 //   kestrin_arm_frames [FRAMES]   (under qemu-arm with the plugin; see make bench-arm)
-// Load r (table below) brackets each of its frames with marks 2r-1 and 2r;
-// the top-up that holds the saturated load between frames is not counted.
-// The typical battle runs its whole 60 s, the other loads FRAMES frames.
+// Load r brackets each of its frames with marks 2r-1 and 2r (their names are
+// in scripts/arm-bench.sh); the top-up that holds the saturated load between
+// frames is not counted. The typical battle runs its whole 60 s (twice: whole
+// frames, then update and drawing apart), the other loads FRAMES frames.
 #include <unistd.h>
 #include <sys/syscall.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "battlefield/bfield.h"
 #include "battlefield/particles.h"
 #include "battlefield/shots.h"
 #include "battlefield/units.h"
@@ -52,6 +54,19 @@ int main(int argc, char** argv) {
 
     loads_typical_start();
     run_load(2, LOADS_TYPICAL_MS / LOADS_FRAME_MS, nothing, [] { loads_frame(LOADS_FRAME_MS); });
+
+    // The same battle again, its update and its drawing counted apart.
+    loads_typical_start();
+    for (long i = 0; i < LOADS_TYPICAL_MS / LOADS_FRAME_MS; i++) {
+        mark(15);
+        bfield_update(LOADS_FRAME_MS);
+        mark(16);
+        mark(17);
+        bfield_draw(screen, 0, 0);
+        mark(18);
+    }
+    printf("arm_frames: load 8 frames %ld\n", static_cast<long>(LOADS_TYPICAL_MS / LOADS_FRAME_MS));
+    printf("arm_frames: load 9 frames %ld\n", static_cast<long>(LOADS_TYPICAL_MS / LOADS_FRAME_MS));
 
     loads_saturated_start();
     run_load(3, frames, loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
