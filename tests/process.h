@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+
 namespace process {
 
 struct Options {
@@ -103,32 +105,5 @@ inline Child run(const std::string& binary, const Options& o) {
 }
 
 inline int exit_code(const Child& c) { return WIFEXITED(c.status) ? WEXITSTATUS(c.status) : -1; }
-
-inline std::string make_temp_dir(const char* tag) {
-    std::string tmpl = std::string("/tmp/kestrin-") + tag + "-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) abort();
-    chmod(buf.data(), 0755);
-    return buf.data();
-}
-
-inline std::string read_file(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
-inline void write_file(const std::string& path, const std::string& data) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
-}
 
 }  // namespace process

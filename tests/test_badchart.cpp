@@ -67,20 +67,20 @@ TEST_F(BadChart, DamagedChartFilesAreReadOrRefusedAndLeftAlone) {
     };
     for (const ChartCase& cc : cases) {
         SCOPED_TRACE(cc.name);
-        std::string home = process::make_temp_dir("home");
-        process::write_file(chart_path(home), cc.content);
+        std::string home = files::temp_dir("home");
+        files::write(chart_path(home), cc.content);
         process::Options opt;
         opt.env["HOME"] = home;
         process::Child c = play_and_quit(opt);
         EXPECT_NE(c.output.find(cc.says + chart_path(home)), std::string::npos) << c.output;
-        EXPECT_TRUE(process::read_file(chart_path(home)) == cc.content) << "the chart file was changed";
+        EXPECT_TRUE(files::read(chart_path(home)) == cc.content) << "the chart file was changed";
     }
 }
 
 TEST_F(BadChart, ChartThatCannotBeReadKeepsTheDefaults) {
     // A directory where the file should be.
     {
-        std::string home = process::make_temp_dir("home");
+        std::string home = files::temp_dir("home");
         mkdir(chart_path(home).c_str(), 0755);
         process::Options opt;
         opt.env["HOME"] = home;
@@ -93,8 +93,8 @@ TEST_F(BadChart, ChartThatCannotBeReadKeepsTheDefaults) {
     }
     // A file the player may not read (root reads anything, so play as nobody).
     {
-        std::string home = process::make_temp_dir("home");
-        process::write_file(chart_path(home), "Secret\n5000\n");
+        std::string home = files::temp_dir("home");
+        files::write(chart_path(home), "Secret\n5000\n");
         chmod(chart_path(home).c_str(), 0);
         process::Options opt;
         opt.env["HOME"] = home;
@@ -103,7 +103,7 @@ TEST_F(BadChart, ChartThatCannotBeReadKeepsTheDefaults) {
         EXPECT_NE(c.output.find("couldn't read highscore file: " + chart_path(home)), std::string::npos)
             << c.output;
         chmod(chart_path(home).c_str(), 0644);
-        EXPECT_EQ(process::read_file(chart_path(home)), "Secret\n5000\n");
+        EXPECT_EQ(files::read(chart_path(home)), "Secret\n5000\n");
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(BadChart, OddHomeDirectories) {
     }
     // Read-only for the player.
     {
-        std::string home = process::make_temp_dir("home");
+        std::string home = files::temp_dir("home");
         chmod(home.c_str(), 0555);
         process::Options opt;
         opt.env["HOME"] = home;
@@ -128,12 +128,12 @@ TEST_F(BadChart, OddHomeDirectories) {
     }
     // 300 characters long, with a chart in it that must be found whole.
     {
-        std::string home = process::make_temp_dir("home");
+        std::string home = files::temp_dir("home");
         while (home.size() < 300) {
             home += "/" + std::string(std::min<size_t>(60, 300 - home.size()), 'd');
             mkdir(home.c_str(), 0755);
         }
-        process::write_file(chart_path(home), "Longhome\n4321\n");
+        files::write(chart_path(home), "Longhome\n4321\n");
         process::Options opt;
         opt.env["HOME"] = home;
         process::Child c = play_and_quit(opt);
@@ -145,7 +145,7 @@ TEST_F(BadChart, ScreenshotInAReadOnlyDirectoryFailsSilently) {
     // Writable first, to show that the key does reach the game; then read-only.
     for (mode_t mode : {0777, 0555}) {
         SCOPED_TRACE(mode == 0777 ? "writable" : "read-only");
-        std::string cwd = process::make_temp_dir("cwd");
+        std::string cwd = files::temp_dir("cwd");
         for (const char* dir : {"gfx", "sounds"}) {
             std::string target = std::string(KESTRIN_DATA_DIR) + "/" + dir;
             ASSERT_EQ(symlink(target.c_str(), (cwd + "/" + dir).c_str()), 0);
@@ -153,7 +153,7 @@ TEST_F(BadChart, ScreenshotInAReadOnlyDirectoryFailsSilently) {
         chmod(cwd.c_str(), mode);
         process::Options opt;
         opt.cwd = cwd;
-        opt.env["HOME"] = process::make_temp_dir("home");
+        opt.env["HOME"] = files::temp_dir("home");
         opt.as_nobody = true;
         process::Child c = play_and_quit(opt, [] { xsession::hold(server, "r", 300); });
         EXPECT_EQ(access((cwd + "/screenshot0.bmp").c_str(), F_OK) == 0, mode == 0777) << c.output;
@@ -192,11 +192,11 @@ int count_lines(const std::string& s) {
 }
 
 TEST_F(BadChart, FinishedGameReplacesADamagedChartWithAValidOne) {
-    std::string home = process::make_temp_dir("home");
+    std::string home = files::temp_dir("home");
     std::string garbage = "\x01\x02garbage\n\xff\xfe\nnot a number\n";
-    process::write_file(chart_path(home), garbage);
+    files::write(chart_path(home), garbage);
     process::Child c = play_and_quit(sped_up(home), finished_game);
-    std::string saved = process::read_file(chart_path(home));
+    std::string saved = files::read(chart_path(home));
     EXPECT_NE(saved, garbage) << c.output;
     EXPECT_EQ(count_lines(saved), 20) << saved;
 }
@@ -212,7 +212,7 @@ TEST_F(BadChart, FinishedGameSaysWhyTheChartCannotBeSaved) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        std::string home = k.unset_home ? "" : process::make_temp_dir("home");
+        std::string home = k.unset_home ? "" : files::temp_dir("home");
         if (k.directory_in_place) mkdir(chart_path(home).c_str(), 0755);
         process::Options opt = sped_up(home);
         if (k.unset_home) opt.env["HOME"] = std::nullopt;

@@ -39,7 +39,7 @@ constexpr DataFile kDataFiles[] = {
 // A data directory of links to the real files, one of them left out or
 // replaced by `replacement` (when given).
 std::string data_farm(const DataFile& changed, const std::string* replacement) {
-    std::string root = process::make_temp_dir("data");
+    std::string root = files::temp_dir("data");
     for (const char* dir : {"gfx", "sounds"}) {
         std::string src = std::string(KESTRIN_DATA_DIR) + "/" + dir;
         std::string dst = root + "/" + dir;
@@ -54,7 +54,7 @@ std::string data_farm(const DataFile& changed, const std::string* replacement) {
         }
         closedir(d);
     }
-    if (replacement) process::write_file(root + "/" + changed.dir + "/" + changed.name, *replacement);
+    if (replacement) files::write(root + "/" + changed.dir + "/" + changed.name, *replacement);
     return root;
 }
 
@@ -65,7 +65,7 @@ struct Outcome {
 
 Outcome run_game(const std::string& data_dir) {
     Outcome o;
-    o.home = process::make_temp_dir("home");
+    o.home = files::temp_dir("home");
     process::Options opt;
     opt.cwd = data_dir;
     opt.env = {{"HOME", o.home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDataFile, MissingFile, ::testing::ValuesIn(kDataFi
                          });
 
 TEST(DamagedFile, TruncatedPictureTextPictureAndFalseSound) {
-    std::string ground = process::read_file(std::string(KESTRIN_DATA_DIR) + "/gfx/ground.bmp");
+    std::string ground = files::read(std::string(KESTRIN_DATA_DIR) + "/gfx/ground.bmp");
     ASSERT_GT(ground.size(), 1000u);
     std::string truncated = ground.substr(0, ground.size() / 3);
     std::string text = "this is not a picture\n";

@@ -64,7 +64,7 @@ std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows
 class Chart : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = fixture::temp_dir("chart-home");
+        home = files::temp_dir("chart-home");
         setenv("HOME", home.c_str(), 1);
         path = home + "/.kestrin.hscr";
     }
@@ -76,7 +76,7 @@ protected:
     std::string load() { return printed(chart_load); }
     std::string save() { return printed(chart_save); }
     void load_text(const std::string& text) {
-        fixture::write_bytes(path, text);
+        files::write(path, text);
         EXPECT_EQ(load(), "loading highscores: " + path + "\n");
     }
     std::string home, path;
@@ -119,7 +119,7 @@ TEST_F(Chart, SavedFileIsTwentyLinesWithNamesCutTo18) {
     chart_add_entry("ABCDEFGHIJKLMNOPQRSTUVWXY", 1900);  // 25 characters
     chart_add_entry("line\nbreak", 1700);                // a name never spans two lines
     EXPECT_EQ(save(), "");
-    EXPECT_EQ(fixture::read_bytes(path),
+    EXPECT_EQ(files::read(path),
               chart_file_text({{DOTS, 2000},
                                {"ABCDEFGHIJKLMNOPQR", 1900},
                                {DOTS, 1800},
@@ -155,7 +155,7 @@ TEST_F(Chart, NegativeScoresAndHighBytesRoundTrip) {
     // Taken in file order, not re-sorted, and written back unchanged.
     EXPECT_EQ(chart_entries[7].score, 5);
     save();
-    EXPECT_EQ(fixture::read_bytes(path), text);
+    EXPECT_EQ(files::read(path), text);
 }
 
 // Each line is read in pieces of at most 31 characters; the rest of a longer
@@ -259,12 +259,12 @@ TEST_F(Chart, ALongHomeIsUsedWhole) {
 // A link planted under the temporary name is neither followed nor removed.
 TEST_F(Chart, ThePlantedTemporaryLinkIsNotFollowed) {
     const std::string victim = home + "/victim";
-    fixture::write_bytes(victim, "keep me\n");
+    files::write(victim, "keep me\n");
     const std::string planted = path + ".tmp." + std::to_string(getpid()) + ".0";
     ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
     load();
     EXPECT_EQ(save(), "");
-    EXPECT_EQ(fixture::read_bytes(victim), "keep me\n");
+    EXPECT_EQ(files::read(victim), "keep me\n");
     EXPECT_EQ(load(), "loading highscores: " + path + "\n");
     EXPECT_EQ(chart_entries[0].score, 2000);
     struct stat st;
@@ -312,7 +312,7 @@ const std::string OLD_CHART = chart_file_text(
      {"i", 200}, {"j", 100}});
 
 TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
-    fixture::write_bytes(path, OLD_CHART);
+    files::write(path, OLD_CHART);
     const SaveRun r = save_in_child([] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit small = {16, 16};
@@ -320,7 +320,7 @@ TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
     });
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("couldn't write highscore file: " + path), std::string::npos) << r.out;
-    EXPECT_EQ(fixture::read_bytes(path), OLD_CHART);
+    EXPECT_EQ(files::read(path), OLD_CHART);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 
@@ -329,7 +329,7 @@ TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
 // namespace of the child. Without the privilege for that, a non-root run
 // falls back to the directory's mode.
 TEST_F(Chart, ASaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
-    fixture::write_bytes(path, OLD_CHART);
+    files::write(path, OLD_CHART);
     const std::string dir = home;
     SaveRun r = save_in_child([dir] {
         if (unshare(CLONE_NEWNS) != 0) return false;
@@ -344,14 +344,14 @@ TEST_F(Chart, ASaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
     }
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("couldn't open highscore file: " + path + "\n"), std::string::npos) << r.out;
-    EXPECT_EQ(fixture::read_bytes(path), OLD_CHART);
+    EXPECT_EQ(files::read(path), OLD_CHART);
     EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"});
 }
 
 // Homes where nothing can be created, even by root.
 TEST_F(Chart, AHomeWhereNothingCanBeCreated) {
     const std::string file_home = home + "/plain";
-    fixture::write_bytes(file_home, "x");
+    files::write(file_home, "x");
     for (const std::string& h : {std::string("/proc/self"), file_home, home + "/missing"}) {
         SCOPED_TRACE(h);
         setenv("HOME", h.c_str(), 1);
@@ -359,7 +359,7 @@ TEST_F(Chart, AHomeWhereNothingCanBeCreated) {
         EXPECT_EQ(load(), "couldn't read highscore file: " + p + "\n");
         EXPECT_EQ(save(), "couldn't open highscore file: " + p + "\n");
     }
-    EXPECT_EQ(fixture::read_bytes(file_home), "x");
+    EXPECT_EQ(files::read(file_home), "x");
 }
 
 // The chart screen with fixture fonts, red for old rows and yellow for new

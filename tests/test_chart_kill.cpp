@@ -15,6 +15,7 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "files.h"
 
 namespace {
 
@@ -54,9 +55,8 @@ struct QuietStdout {
 }  // namespace
 
 TEST(ChartKill, InterruptedSavesLeaveASavedState) {
-    char dir[] = "/tmp/kestrin-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("HOME", dir, 1);
+    const std::string dir = files::temp_dir("kill");
+    setenv("HOME", dir.c_str(), 1);
     std::mt19937 rng(7);
     QuietStdout quiet;
 
@@ -85,7 +85,7 @@ TEST(ChartKill, InterruptedSavesLeaveASavedState) {
         int status = 0;
         waitpid(child, &status, 0);
 
-        std::string path = std::string(dir) + "/.kestrin.hscr";
+        std::string path = dir + "/.kestrin.hscr";
         if (access(path.c_str(), F_OK) == 0) rounds_with_file++;
         chart_load();
         for (int i = 0; i < CHART_SIZE; i++) {

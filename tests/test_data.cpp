@@ -18,7 +18,7 @@ class Resources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         test_support::open_display();
-        dir = fixture::temp_dir("data-fixture");
+        dir = files::temp_dir("data-fixture");
         fixture::write_data_dir(dir);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         data_load();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "text/bfont.h"
 
 namespace fixture {
@@ -79,24 +80,6 @@ inline void free_font(BitmapFont* f) {
     free(f);
 }
 
-inline void write_bytes(const std::string& path, const std::string& data) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    fwrite(data.data(), 1, data.size(), f);
-    fclose(f);
-}
-
-inline std::string read_bytes(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-}
-
 // A 22050 Hz 16-bit mono square wave of n samples, as a RIFF file.
 inline std::string wav(int n) {
     auto le = [](std::string& s, uint32_t v, int bytes) {
@@ -160,15 +143,7 @@ inline void write_data_dir(const std::string& root) {
     save_font(gfx + "ft_neon.bmp", 0, 255, 255, FONT_HEIGHT);
     for (const char* name : {"expl1.wav", "expl2.wav", "expl3.wav", "autocannon.wav", "gunfire.wav",
                              "scream1.wav", "scream2.wav", "click.wav", "highlight.wav"})
-        write_bytes(sounds + name, wav(441));
-}
-
-inline std::string temp_dir(const char* tag) {
-    std::string t = std::string("/tmp/kestrin-") + tag + "-XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) abort();
-    return buf.data();
+        files::write(sounds + name, wav(441));
 }
 
 inline void remove_tree(const std::string& root) {

@@ -96,7 +96,7 @@ Outcome load_in_child(const std::string& dir) {
     int status = 0;
     waitpid(pid, &status, 0);
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = fixture::read_bytes(out_path);
+    o.out = files::read(out_path);
     return o;
 }
 
@@ -107,7 +107,7 @@ const char* subdir(const char* file) {
 // A data directory of links into `source`, with `file` left out, or
 // replaced by `content` when that is given.
 std::string farm(const std::string& source, const char* file, const std::string* content) {
-    const std::string root = fixture::temp_dir("data-farm");
+    const std::string root = files::temp_dir("data-farm");
     for (const char* sub : {"gfx", "sounds"}) {
         const std::string from = source + "/" + sub, to = root + "/" + sub;
         mkdir(to.c_str(), 0755);
@@ -120,7 +120,7 @@ std::string farm(const std::string& source, const char* file, const std::string*
         }
         closedir(d);
     }
-    if (file && content) fixture::write_bytes(root + "/" + subdir(file) + "/" + file, *content);
+    if (file && content) files::write(root + "/" + subdir(file) + "/" + file, *content);
     return root;
 }
 
@@ -128,7 +128,7 @@ std::string fixture_dir;
 
 std::string fixture_source() {
     if (fixture_dir.empty()) {
-        fixture_dir = fixture::temp_dir("data-source");
+        fixture_dir = files::temp_dir("data-source");
         fixture::write_data_dir(fixture_dir);
     }
     return fixture_dir;
@@ -204,7 +204,7 @@ TEST_P(Load, AFailureEndsWithStatusOneAndTheCountersAsTheyStood) {
         const char* file = LOAD_ORDER[f.index].file;
         std::string content;
         if (f.content && f.keep) {
-            const std::string whole = fixture::read_bytes(source + "/gfx/" + file);
+            const std::string whole = files::read(source + "/gfx/" + file);
             ASSERT_GT(whole.size(), 100u);
             content = whole.substr(0, whole.size() / f.keep);
         } else if (f.content) {

@@ -2,8 +2,6 @@
 // its wait, the name entry and what reaches the chart.
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "battlefield/bfield.h"
@@ -14,12 +12,6 @@ using namespace shell_test;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Queues the key presses of a typed text (Unicode codes), each followed by
 // its release, then Return: what the name editor reads.
@@ -92,7 +84,7 @@ TEST(ShellGame, ScoreEqualToTheTenthEntryDoesNotEnter) {
     EXPECT_TRUE(centred_on_screen(ft_chart, 290, "Not enough to be a topgunner!"));
     EXPECT_TRUE(centred_on_screen(ft_chart, 320, "Go, try again! Dismissed."));
     // Saved all the same.
-    std::string file = read_file(home + "/.kestrin.hscr");
+    std::string file = files::read(home + "/.kestrin.hscr");
     EXPECT_NE(file.find("\n200\n"), std::string::npos);
     EXPECT_EQ(file.find("Tarlock"), std::string::npos);
 }
@@ -111,7 +103,7 @@ TEST(ShellGame, OneAboveTheTenthIsTopgunner10AndAnErasedNameEntersEmpty) {
     EXPECT_STREQ(chart_entries[9].name, "");
     EXPECT_EQ(chart_entries[9].score, 201);
     EXPECT_EQ(chart_entries[9].is_new, 1);
-    std::string file = read_file(home + "/.kestrin.hscr");
+    std::string file = files::read(home + "/.kestrin.hscr");
     EXPECT_NE(file.find("\n\n201\n"), std::string::npos) << file;
 }
 

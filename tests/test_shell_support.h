@@ -16,6 +16,7 @@
 
 #include "chart/chart.h"
 #include "data/data.h"
+#include "files.h"
 #include "gp2x_joystick/gp2x_joystick.h"
 #include "main/kestrin.h"
 #include "support.h"
@@ -28,21 +29,8 @@ inline Uint32 now = 1000;
 inline uint32_t read_buttons() { return buttons; }
 inline Uint32 read_ticks() { return now; }
 
-inline std::vector<std::string> temp_dirs;
-
-inline void remove_temp_dirs() {
-    std::error_code ignored;
-    for (const std::string& dir : temp_dirs) std::filesystem::remove_all(dir, ignored);
-}
-
 // A directory of the test's own, removed when the test program ends.
-inline std::string make_temp_dir() {
-    char name[] = "/tmp/kestrin-shell-XXXXXX";
-    if (!mkdtemp(name)) abort();
-    if (temp_dirs.empty()) atexit(remove_temp_dirs);
-    temp_dirs.push_back(name);
-    return name;
-}
+inline std::string make_temp_dir() { return files::temp_dir("shell"); }
 
 inline bool file_exists(const std::string& path) {
     struct stat st;
