@@ -33,6 +33,11 @@ set(_armlinks "-Wl,-rpath-link,${_armlib} -Wl,-rpath-link,${KESTRIN_ARM_SYSROOT}
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_armlinks}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_armlinks}")
 
+# ARMv5TE has no 64-bit atomic instructions: std::atomic<long long> and the
+# like go through libatomic, which g++ does not link by itself.
+set(CMAKE_C_STANDARD_LIBRARIES "-latomic")
+set(CMAKE_CXX_STANDARD_LIBRARIES "-latomic")
+
 set(CMAKE_FIND_ROOT_PATH ${KESTRIN_ARM_SYSROOT} /usr/arm-linux-gnueabi)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -12,10 +12,12 @@ debs=$(realpath -m "${2:-$sysroot.debs}")
 stamp="$sysroot/.complete"
 
 # What the game and its tests load at run time, and what they build against.
-runtime=(libsdl1.2debian:armel libsdl-mixer1.2:armel libstdc++6:armel)
+runtime=(libsdl1.2debian:armel libsdl-mixer1.2:armel libstdc++6:armel libatomic1:armel)
 devel=(libsdl1.2-dev:armel libsdl-mixer1.2-dev:armel libgtest-dev:armel)
 
-if [[ -f "$stamp" ]]; then
+# The stamp names the packages asked for: a changed list builds anew.
+want_line="${runtime[*]} ${devel[*]}"
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$want_line" ]]; then
   exit 0
 fi
 
@@ -81,8 +83,9 @@ while IFS= read -r link; do
 done < <(find "$sysroot" -type l)
 
 for f in usr/lib/arm-linux-gnueabi/libSDL.so usr/lib/arm-linux-gnueabi/libSDL_mixer.so \
+         usr/lib/arm-linux-gnueabi/libatomic.so.1 \
          usr/lib/arm-linux-gnueabi/libgtest.a lib/ld-linux.so.3; do
   [[ -e "$sysroot/$f" ]] || { echo "arm-sysroot: $f missing after unpacking"; exit 1; }
 done
-touch "$stamp"
+echo "$want_line" > "$stamp"
 echo "arm-sysroot: ready"
