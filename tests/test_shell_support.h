@@ -48,9 +48,9 @@ inline void release_all() {
 // A shell waiting for input that never comes would hang the test: each test
 // that starts with set_up ends within a minute or the program ends with a
 // message. (SDL takes SIGALRM for its own timer, so alarm() cannot serve.)
-inline std::atomic<long long> watchdog_deadline{0};
+inline std::atomic<long> watchdog_deadline{0};  // long: lock-free on the 32-bit console too
 
-inline long long seconds_now() {
+inline long seconds_now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
