@@ -217,9 +217,52 @@ void bfield_update(int ms) {
     burn_trees(ms);
 }
 
-void bfield_draw(SDL_Surface* surface, int, int) {
+namespace {
+
+bool same_plain_format(const SDL_Surface* a, const SDL_Surface* b) {
+    const SDL_PixelFormat* f = a->format;
+    const SDL_PixelFormat* g = b->format;
+    return f->BitsPerPixel == g->BitsPerPixel && f->BytesPerPixel == g->BytesPerPixel && !f->palette &&
+           !g->palette && f->Rmask == g->Rmask && f->Gmask == g->Gmask && f->Bmask == g->Bmask &&
+           f->Amask == g->Amask;
+}
+
+// SDL's whole-surface copy writes past the caches (non-temporal stores on
+// x86), so every later sprite and particle has to fetch its screen lines
+// back from memory. Between two plain software surfaces of one format the
+// blit is a row copy, done here through the caches; anything else (keys,
+// alpha, hardware or locked surfaces, other formats) is left to SDL.
+void draw_background(SDL_Surface* surface) {
     SDL_Rect dst = {0, 0, 0, 0};
-    SDL_UpperBlit(background, nullptr, surface, &dst);
+    const Uint32 special = SDL_SRCCOLORKEY | SDL_SRCALPHA | SDL_RLEACCEL | SDL_HWSURFACE | SDL_HWACCEL;
+    if (!background || !surface || background == surface || (background->flags & special) ||
+        (surface->flags & (SDL_HWSURFACE | SDL_HWACCEL)) || background->locked || surface->locked ||
+        !background->pixels || !same_plain_format(background, surface)) {
+        SDL_UpperBlit(background, nullptr, surface, &dst);
+        return;
+    }
+    // SDL's clipping of the whole background placed at (0, 0).
+    const SDL_Rect& c = surface->clip_rect;
+    const int x0 = c.x > 0 ? c.x : 0, y0 = c.y > 0 ? c.y : 0;
+    const int x1 = c.x + c.w < background->w ? c.x + c.w : background->w;
+    const int y1 = c.y + c.h < background->h ? c.y + c.h : background->h;
+    if (x1 <= x0 || y1 <= y0) return;
+    const bool lock = SDL_MUSTLOCK(surface);
+    if (lock && SDL_LockSurface(surface) < 0) return;
+    if (surface->pixels) {
+        const int bpp = surface->format->BytesPerPixel;
+        const size_t n = static_cast<size_t>(x1 - x0) * static_cast<size_t>(bpp);
+        const Uint8* from = static_cast<const Uint8*>(background->pixels) + y0 * background->pitch + x0 * bpp;
+        Uint8* to = static_cast<Uint8*>(surface->pixels) + y0 * surface->pitch + x0 * bpp;
+        for (int y = y0; y < y1; y++, from += background->pitch, to += surface->pitch) memcpy(to, from, n);
+    }
+    if (lock) SDL_UnlockSurface(surface);
+}
+
+}  // namespace
+
+void bfield_draw(SDL_Surface* surface, int, int) {
+    draw_background(surface);
     units_draw(surface, 0, 0);
     bfield_draw_gun(surface);
     for (int i = 0; i < bfield.tree_count; i++) {

@@ -1,0 +1,177 @@
+// The battlefield's drawing takes shortcuts past SDL (its own background
+// copy, direct particle pixels, a shadow view of the shot sheet); a frame
+// must still come out exactly as SDL's own blits of every layer draw it.
+// Real art and a real battle, compared pixel for pixel on several targets
+// and clip rectangles.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "battlefield/bfield.h"
+#include "battlefield/particles.h"
+#include "battlefield/shots.h"
+#include "battlefield/units.h"
+#include "battlefield/fieldmath.h"
+#include "support.h"
+
+namespace {
+
+void blit(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int dx, int dy) {
+    fieldmath_blit(src, sx, sy, w, h, dst, dx, dy);
+}
+
+// Every layer through SDL's clipping blits, in the battlefield's order.
+void draw_by_sdl(SDL_Surface* s) {
+    SDL_Rect origin = {0, 0, 0, 0};
+    SDL_UpperBlit(background, nullptr, s, &origin);
+    for (Unit* u = units_head.next; u; u = u->next) {
+        const int frame = static_cast<int>(u->anim);
+        blit(u->image, u->src_x + frame * u->w, u->src_y + u->row_offset, u->w, u->h, s, fieldmath_trunc(u->pos.x),
+             fieldmath_trunc(u->pos.y));
+    }
+    blit(img_gun, bfield.gun_frame_x, 0, gun_w, gun_h, s, fieldmath_trunc(bfield.gun_pos.x + bfield.gun_offset.x),
+         fieldmath_trunc(bfield.gun_pos.y + bfield.gun_offset.y));
+    for (int i = 0; i < bfield.tree_count; i++) {
+        const Tree& t = bfield.trees[i];
+        blit(t.image, t.src_x, t.src_y, t.w, t.h, s, t.x, t.y);
+    }
+    particles_draw_sdl(s, 0, 0);
+    shots_draw_sdl(s, 0, 0);
+}
+
+SDL_Surface* like_screen(int w, int h) {
+    const SDL_PixelFormat* f = screen->format;
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+}
+
+// Rows that differ between the two surfaces, and the first one.
+int differing_rows(SDL_Surface* a, SDL_Surface* b, std::string* first) {
+    int n = 0;
+    for (int y = 0; y < a->h; y++) {
+        const Uint8* ra = static_cast<Uint8*>(a->pixels) + y * a->pitch;
+        const Uint8* rb = static_cast<Uint8*>(b->pixels) + y * b->pitch;
+        if (memcmp(ra, rb, static_cast<size_t>(a->w) * a->format->BytesPerPixel) == 0) continue;
+        if (n++ == 0) *first = "row " + std::to_string(y);
+    }
+    return n;
+}
+
+struct Target {
+    const char* what;
+    int w, h, bpp;  // bpp 0: the screen's own format
+    SDL_Rect clip;  // w 0: the whole surface
+};
+
+constexpr Target TARGETS[] = {
+    {"screen format, whole", 640, 480, 0, {0, 0, 0, 0}},
+    {"screen format, inner clip", 640, 480, 0, {13, 7, 600, 451}},
+    {"screen format, clip at the bottom right", 640, 480, 0, {400, 300, 400, 400}},
+    {"screen format, one pixel", 640, 480, 0, {320, 240, 1, 1}},
+    {"smaller than the field", 333, 201, 0, {0, 0, 0, 0}},
+    {"larger than the field", 700, 530, 0, {0, 0, 0, 0}},
+    {"32 bits", 640, 480, 32, {0, 0, 0, 0}},
+};
+
+// Draws the current field both ways on each target; the frame drawn for
+// the player must equal SDL's.
+void expect_frame_identical(const char* when) {
+    SCOPED_TRACE(when);
+    for (const Target& t : TARGETS) {
+        SCOPED_TRACE(t.what);
+        SDL_Surface* by_sdl;
+        SDL_Surface* fast;
+        if (t.bpp == 0) {
+            by_sdl = like_screen(t.w, t.h);
+            fast = like_screen(t.w, t.h);
+        } else {
+            by_sdl = SDL_CreateRGBSurface(SDL_SWSURFACE, t.w, t.h, 32, 0xff0000, 0xff00, 0xff, 0);
+            fast = SDL_CreateRGBSurface(SDL_SWSURFACE, t.w, t.h, 32, 0xff0000, 0xff00, 0xff, 0);
+        }
+        ASSERT_TRUE(by_sdl && fast);
+        // Whatever was there before shows where the clip keeps the frame out.
+        for (SDL_Surface* s : {by_sdl, fast}) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 200, 30, 170));
+            if (t.clip.w) {
+                SDL_Rect c = t.clip;
+                SDL_SetClipRect(s, &c);
+            }
+        }
+        draw_by_sdl(by_sdl);
+        bfield_draw(fast, 0, 0);
+        std::string first;
+        EXPECT_EQ(differing_rows(by_sdl, fast, &first), 0) << "first at " << first;
+        SDL_FreeSurface(by_sdl);
+        SDL_FreeSurface(fast);
+    }
+    // And the display itself, as the shell draws it.
+    SDL_Surface* by_sdl = like_screen(screen->w, screen->h);
+    ASSERT_NE(by_sdl, nullptr);
+    SDL_BlitSurface(screen, nullptr, by_sdl, nullptr);  // what the last frame left
+    draw_by_sdl(by_sdl);
+    bfield_draw(screen, 0, 0);
+    if (SDL_MUSTLOCK(screen)) {
+        ASSERT_EQ(SDL_LockSurface(screen), 0);
+    }
+    std::string first;
+    EXPECT_EQ(differing_rows(by_sdl, screen, &first), 0) << "screen, first at " << first;
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_FreeSurface(by_sdl);
+}
+
+struct DrawIdentity : testing::Test {
+    void SetUp() override {
+        test_support::load_resources();
+        audio_on = 0;
+        bfield_finalize();
+        srand(77);
+        bfield_init(0, &gun_base, &gun_img_offset);
+    }
+    void TearDown() override { bfield_finalize(); }
+};
+
+TEST_F(DrawIdentity, SelfRunningBattleFramesMatchSdl) {
+    // Through the first minutes of a battle: units, craters, burning trees,
+    // grenades in flight and their particles, as the automatic gunner makes them.
+    int frames_compared = 0;
+    for (int t = 0; t <= 90000; t += 16) {
+        bfield_update(16);
+        if (t % 7504 == 0) {
+            expect_frame_identical(("at " + std::to_string(t) + " ms").c_str());
+            frames_compared++;
+        }
+    }
+    EXPECT_GT(frames_compared, 10);
+    EXPECT_NE(units_head.next, nullptr);
+}
+
+TEST_F(DrawIdentity, CrowdedFieldMatchesSdl) {
+    // Fires and explosions everywhere, partly off the field, until the
+    // particle array is full; the units' wrecks and the gun below them.
+    for (int round = 0; round < 200 && particle_count < PARTICLE_LIMIT; round++) {
+        const int x = rand() % 700 - 30, y = rand() % 540 - 30;
+        particles_add_source(SOURCE_FIRE, x, y, 5, 0.5, 20000);
+        if (round % 3 == 0) particles_explode_large(x, y);
+        bfield_update(16);
+    }
+    ASSERT_EQ(particle_count, PARTICLE_LIMIT);
+    expect_frame_identical("full particle array");
+}
+
+TEST_F(DrawIdentity, UnusualBackgroundsGoThroughSdl) {
+    // A keyed or translucent background is no plain copy: SDL draws it.
+    for (int y = 0; y < 100; y++) {
+        SDL_Rect r = {0, static_cast<Sint16>(y * 4), 640, 2};
+        SDL_FillRect(background, &r, 0);
+    }
+    SDL_SetColorKey(background, SDL_SRCCOLORKEY, 0);
+    expect_frame_identical("keyed background");
+    SDL_SetColorKey(background, 0, 0);
+    SDL_SetAlpha(background, SDL_SRCALPHA, 100);
+    expect_frame_identical("translucent background");
+    SDL_SetAlpha(background, 0, 255);
+}
+
+}  // namespace
