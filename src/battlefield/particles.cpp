@@ -317,13 +317,29 @@ inline void draw_rows(const Uint32* src, int sw, Uint16* dst, int tpitch, int w,
     }
 }
 
+// The common effect frames (1x1, 2x2, 4x4, 6x6) blended at their full size,
+// every loop unrolled: most particles lie wholly inside the clip.
+template <int W, int H>
+inline void blend_block(const Uint32* src, int sw, Uint8* dst, int tpitch, Uint32 a5) {
+#pragma GCC unroll 6
+    for (int y = 0; y < H; y++) {
+        Uint16* row = reinterpret_cast<Uint16*>(dst + y * tpitch);
+        const Uint32* s = src + y * sw;
+#pragma GCC unroll 6
+        for (int x = 0; x < W; x++)
+            if (s[x] != SPREAD_KEY) row[x] = blend_565(s[x], row[x], a5);
+    }
+}
+
 // Draws particles[from..] that use `sheet` onto the locked 565 target;
 // returns the first index it left (another sheet), or particle_count.
 int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int oy, Uint8* last_alpha) {
     spread_pixels_of(sheet);
     const Uint32* sheet_pixels = spread_sheet.data();
     Uint8* target_pixels = static_cast<Uint8*>(target->pixels);
-    const int sw = sheet->w, tpitch = target->pitch;
+    const int sw = sheet->w, sh = sheet->h, tpitch = target->pitch;
+    const SDL_Rect& clip = target->clip_rect;
+    const int clip_x0 = clip.x, clip_y0 = clip.y, clip_x1 = clip.x + clip.w, clip_y1 = clip.y + clip.h;
     int i = from;
     for (; i < particle_count; i++) {
         const Particle& p = particles[i];
@@ -331,18 +347,33 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         if (p.image != sheet) break;
         const Uint32 alpha = surface_alpha(p);
         *last_alpha = static_cast<Uint8>(alpha);
-        Placement c;
-        if (!place(p, ox, oy, &c) || !clip_like_sdl(sheet, target, &c)) continue;
         if (alpha < 8) continue;  // 0 in SDL's 5 bits: the target stays as it is
+        Placement c;
+        if (!place(p, ox, oy, &c)) continue;
+        // Wholly inside the sheet and the clip rectangle, SDL clips nothing
+        // away; only the rest needs its clipping.
+        const bool whole = c.sx >= 0 && c.sy >= 0 && c.sx + c.w <= sw && c.sy + c.h <= sh && c.dx >= clip_x0 &&
+                           c.dy >= clip_y0 && c.dx + c.w <= clip_x1 && c.dy + c.h <= clip_y1;
+        if (!whole && !clip_like_sdl(sheet, target, &c)) continue;
         const Uint32* src = sheet_pixels + c.sy * sw + c.sx;
-        Uint16* dst = reinterpret_cast<Uint16*>(target_pixels + c.dy * tpitch) + c.dx;
-        // The sheet's sizes, unrolled: most particles are not clipped.
+        Uint8* dst = target_pixels + c.dy * tpitch + c.dx * 2;
+        if (alpha != 255) {
+            const Uint32 a5 = alpha >> 3;
+            switch (c.w << 4 | c.h) {
+                case 0x11: blend_block<1, 1>(src, sw, dst, tpitch, a5); continue;
+                case 0x22: blend_block<2, 2>(src, sw, dst, tpitch, a5); continue;
+                case 0x44: blend_block<4, 4>(src, sw, dst, tpitch, a5); continue;
+                case 0x66: blend_block<6, 6>(src, sw, dst, tpitch, a5); continue;
+                default: break;
+            }
+        }
+        Uint16* row = reinterpret_cast<Uint16*>(dst);
         switch (c.w) {
-            case 1: draw_rows<1>(src, sw, dst, tpitch, 1, c.h, alpha); break;
-            case 2: draw_rows<2>(src, sw, dst, tpitch, 2, c.h, alpha); break;
-            case 4: draw_rows<4>(src, sw, dst, tpitch, 4, c.h, alpha); break;
-            case 6: draw_rows<6>(src, sw, dst, tpitch, 6, c.h, alpha); break;
-            default: draw_rows<0>(src, sw, dst, tpitch, c.w, c.h, alpha); break;
+            case 1: draw_rows<1>(src, sw, row, tpitch, 1, c.h, alpha); break;
+            case 2: draw_rows<2>(src, sw, row, tpitch, 2, c.h, alpha); break;
+            case 4: draw_rows<4>(src, sw, row, tpitch, 4, c.h, alpha); break;
+            case 6: draw_rows<6>(src, sw, row, tpitch, 6, c.h, alpha); break;
+            default: draw_rows<0>(src, sw, row, tpitch, c.w, c.h, alpha); break;
         }
     }
     return i;
