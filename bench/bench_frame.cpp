@@ -21,12 +21,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double floor_seconds = 0.0;
+double row_copy_seconds = 0.0;
 
 struct Row {
     std::string load;
     double seconds;
 };
 std::vector<Row> table;
+
+constexpr const char* FLOOR = "floor: full-screen background blit";
+constexpr const char* ROW_COPY = "floor copied row by row (memcpy)";
+
+double quickest(const std::string& load) {
+    for (const Row& r : table)
+        if (r.load == load) return r.seconds;
+    return 0.0;
+}
 
 // Times only the work inside `measured`; whatever the caller does between
 // frames to hold the load stays outside the figure.
@@ -45,6 +55,7 @@ void run_frames(benchmark::State& state, const char* load, Prepare prepare, Meas
     const double per_frame = total / static_cast<double>(state.iterations());
     state.counters["frame_us"] = per_frame * 1e6;
     if (floor_seconds > 0.0) state.counters["x_floor"] = per_frame / floor_seconds;
+    if (row_copy_seconds > 0.0) state.counters["x_row_copy"] = per_frame / row_copy_seconds;
     // Interruptions only ever add time: of the repetitions, the quickest.
     bool seen = false;
     for (Row& r : table)
@@ -86,9 +97,18 @@ void measure_floor() {
 // made before the run stands in when a filter leaves the floor out.
 void BM_Floor(benchmark::State& state) {
     loads_typical_start();
-    run_frames(state, "floor: full-screen background blit", nothing, loads_floor);
-    floor_seconds = table.front().seconds;
+    run_frames(state, FLOOR, nothing, loads_floor);
+    floor_seconds = quickest(FLOOR);
     state.counters["x_floor"] = 1.0;
+}
+
+// What the floor costs when the copy stays in the caches, as the field's
+// own background copy does; a frame can come out below the SDL floor.
+void BM_FloorRowCopy(benchmark::State& state) {
+    loads_typical_start();
+    run_frames(state, ROW_COPY, nothing, loads_row_copy);
+    row_copy_seconds = quickest(ROW_COPY);
+    state.counters["x_row_copy"] = 1.0;
 }
 
 void BM_TypicalBattle(benchmark::State& state) {
@@ -153,6 +173,7 @@ void frames(benchmark::internal::Benchmark* b, int n) {
 }  // namespace
 
 BENCHMARK(BM_Floor)->Apply([](benchmark::internal::Benchmark* b) { frames(b, 5000); });
+BENCHMARK(BM_FloorRowCopy)->Apply([](benchmark::internal::Benchmark* b) { frames(b, 5000); });
 BENCHMARK(BM_TypicalBattle)->Apply([](benchmark::internal::Benchmark* b) { frames(b, TYPICAL_FRAMES); });
 BENCHMARK(BM_SaturatedField)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
 BENCHMARK(BM_ParticlesUpdate)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
@@ -169,9 +190,14 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // The same figures as a table for the README, each the quickest of its
     // repetitions.
-    printf("\n| Load | Time per frame | x floor |\n|---|---:|---:|\n");
-    for (const Row& r : table)
-        printf("| %s | %.1f us | %.2f |\n", r.load.c_str(), r.seconds * 1e6, r.seconds / floor_seconds);
+    printf("\n| Load | Time per frame | x floor | x row copy |\n|---|---:|---:|---:|\n");
+    for (const Row& r : table) {
+        printf("| %s | %.1f us | %.2f |", r.load.c_str(), r.seconds * 1e6, r.seconds / floor_seconds);
+        if (row_copy_seconds > 0.0)
+            printf(" %.2f |\n", r.seconds / row_copy_seconds);
+        else
+            printf(" |\n");
+    }
     bfield_finalize();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "loads.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "battlefield/bfield.h"
 #include "battlefield/particles.h"
@@ -94,4 +95,11 @@ void loads_saturated_start() {
 void loads_floor() {
     SDL_Rect dst = {0, 0, 0, 0};
     SDL_UpperBlit(background, nullptr, screen, &dst);
+}
+
+void loads_row_copy() {
+    const Uint8* from = static_cast<const Uint8*>(background->pixels);
+    Uint8* to = static_cast<Uint8*>(screen->pixels);
+    const size_t row = static_cast<size_t>(background->w) * background->format->BytesPerPixel;
+    for (int y = 0; y < background->h; y++, from += background->pitch, to += screen->pitch) memcpy(to, from, row);
 }

@@ -27,3 +27,6 @@ void loads_saturate();
 void loads_saturated_start();
 // The floor: the full-screen background blit every frame starts with.
 void loads_floor();
+// The same copy as plain row copies, which stay in the caches where SDL's
+// copy (non-temporal stores on x86) does not.
+void loads_row_copy();
