@@ -132,21 +132,28 @@ void particles_update(int ms) {
         i++;
     }
 
+    // Nearly every particle shares the one wind and the one gravity: their
+    // steps for this update are the same products for all of them, worked
+    // out once. Each sum below is the very addition the particle makes.
+    const double dms = ms;
+    const Vector wind_step = {particle_wind.x * dms, particle_wind.y * dms, particle_wind.z * dms};
+    const Vector gravity_step = {particle_gravity.x * dms, particle_gravity.y * dms, particle_gravity.z * dms};
     for (int i = 0; i < particle_count;) {
         Particle& p = particles[i];
-        if (p.kind != PARTICLE_BURST && p.kind != PARTICLE_ANIMATED) {
-            p.alpha += p.fade * ms;
+        const int32_t kind = p.kind;
+        if (kind != PARTICLE_BURST && kind != PARTICLE_ANIMATED) {
+            p.alpha += p.fade * dms;
             if (p.alpha < 32.0) {
                 particles[i] = particles[--particle_count];
                 continue;  // the moved particle is updated in this pass too
             }
         }
-        p.pos.x += p.vel.x * ms;
-        p.pos.y += p.vel.y * ms;
-        p.pos.z += p.vel.z * ms;
+        p.pos.x += p.vel.x * dms;
+        p.pos.y += p.vel.y * dms;
+        p.pos.z += p.vel.z * dms;
 
         if (p.frame < p.frame_count - 1) {
-            p.frame_pos += p.frame_speed * ms;
+            p.frame_pos += p.frame_speed * dms;
             p.frame = fieldmath_trunc(p.frame_pos);
             if (p.frame >= p.frame_count - 1) {
                 p.frame = fieldmath_trunc(p.frame_count - 1);
@@ -162,16 +169,21 @@ void particles_update(int ms) {
         }
 
         if (p.wind && p.kind != PARTICLE_BURST && p.kind != PARTICLE_LANDED) {
-            p.pos.x += p.wind->x * ms;
-            p.pos.y += p.wind->y * ms;
-            p.pos.z += p.wind->z * ms;
+            const Vector step =
+                p.wind == &particle_wind ? wind_step : Vector{p.wind->x * dms, p.wind->y * dms, p.wind->z * dms};
+            p.pos.x += step.x;
+            p.pos.y += step.y;
+            p.pos.z += step.z;
         }
 
         if (p.kind == PARTICLE_BALLISTIC) {
             if (p.gravity) {
-                p.vel.x += p.gravity->x * ms;
-                p.vel.y += p.gravity->y * ms;
-                p.vel.z += p.gravity->z * ms;
+                const Vector step = p.gravity == &particle_gravity
+                                        ? gravity_step
+                                        : Vector{p.gravity->x * dms, p.gravity->y * dms, p.gravity->z * dms};
+                p.vel.x += step.x;
+                p.vel.y += step.y;
+                p.vel.z += step.z;
             }
             if (p.pos.z <= 0.0) {
                 p.kind = PARTICLE_LANDED;
