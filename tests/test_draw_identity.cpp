@@ -174,4 +174,56 @@ TEST_F(DrawIdentity, UnusualBackgroundsGoThroughSdl) {
     SDL_SetAlpha(background, 0, 255);
 }
 
+TEST(SpriteBlit, EveryEdgeClippedAsSdlClips) {
+    test_support::open_display(false);
+    // A sheet of scattered colours and keys, blitted in every overlap with
+    // its own edges, the target's and an inner clip rectangle.
+    SDL_Surface* sheet = like_screen(30, 20);
+    SDL_Surface* by_sdl = like_screen(50, 40);
+    SDL_Surface* fast = like_screen(50, 40);
+    ASSERT_TRUE(sheet && by_sdl && fast);
+    Uint32 seed = 99;
+    for (int y = 0; y < sheet->h; y++)
+        for (int x = 0; x < sheet->w; x++) {
+            seed = seed * 1664525u + 1013904223u;
+            reinterpret_cast<Uint16*>(static_cast<Uint8*>(sheet->pixels) + y * sheet->pitch)[x] =
+                seed % 5 == 0 ? 0x1234 : static_cast<Uint16>(seed >> 16);
+        }
+    SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0x1234);
+    const SDL_Rect clips[] = {{0, 0, 50, 40}, {6, 4, 31, 27}};
+    int blits = 0, differing = 0;
+    for (const SDL_Rect& clip : clips) {
+        SDL_Rect c = clip;
+        SDL_SetClipRect(by_sdl, &c);
+        SDL_SetClipRect(fast, &c);
+        for (int sx = -12; sx <= 36; sx += 6)
+            for (int sy = -9; sy <= 24; sy += 5)
+                for (int dx = -15; dx <= 50; dx += 13)
+                    for (int dy = -11; dy <= 40; dy += 11) {
+                        // Each blit on its own, so that no later one hides a fault.
+                        SDL_FillRect(by_sdl, nullptr, 0x5555);
+                        SDL_FillRect(fast, nullptr, 0x5555);
+                        const int w = 3 + (sx + 12) % 11, h = 2 + (sy + 9) % 9;
+                        fieldmath_blit(sheet, sx, sy, w, h, by_sdl, dx, dy);
+                        bfield_blit_sprite(sheet, sx, sy, w, h, fast, dx, dy);
+                        blits++;
+                        std::string first;
+                        if (differing_rows(by_sdl, fast, &first) != 0 && differing++ < 5)
+                            ADD_FAILURE() << "source (" << sx << ", " << sy << ") " << w << "x" << h << " to (" << dx
+                                          << ", " << dy << "), clip x " << clip.x << ": first at " << first;
+                    }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(blits, 1000);
+    // Rectangles past what SDL's 16 bits hold draw nothing either way.
+    bfield_blit_sprite(sheet, 0, 0, 30, 20, fast, 70000, 5);
+    bfield_blit_sprite(sheet, 0, 0, 30, 20, fast, 5, -70000);
+    bfield_blit_sprite(sheet, 0, 0, -1, 20, fast, 5, 5);
+    std::string first;
+    EXPECT_EQ(differing_rows(by_sdl, fast, &first), 0) << "far away, first at " << first;
+    SDL_FreeSurface(sheet);
+    SDL_FreeSurface(by_sdl);
+    SDL_FreeSurface(fast);
+}
+
 }  // namespace

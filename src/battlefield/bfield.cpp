@@ -259,6 +259,16 @@ void draw_background(SDL_Surface* surface) {
     if (lock) SDL_UnlockSurface(surface);
 }
 
+// A sheet and a target between which SDL's colour-keyed blit is a plain
+// copy of every pixel that is not the key.
+bool plain_keyed_pair(const SDL_Surface* src, const SDL_Surface* dst) {
+    const Uint32 special = SDL_SRCALPHA | SDL_RLEACCEL | SDL_HWSURFACE | SDL_HWACCEL;
+    return src && dst && src != dst && (src->flags & SDL_SRCCOLORKEY) && !(src->flags & special) &&
+           !(dst->flags & (SDL_HWSURFACE | SDL_HWACCEL)) && src->format->BytesPerPixel == 2 &&
+           src->format->Amask == 0 && !src->locked && !dst->locked && !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst) &&
+           src->pixels && dst->pixels && same_plain_format(src, dst);
+}
+
 }  // namespace
 
 void bfield_draw(SDL_Surface* surface, int, int) {
@@ -267,10 +277,64 @@ void bfield_draw(SDL_Surface* surface, int, int) {
     bfield_draw_gun(surface);
     for (int i = 0; i < bfield.tree_count; i++) {
         const Tree& t = bfield.trees[i];
-        fieldmath_blit(t.image, t.src_x, t.src_y, t.w, t.h, surface, t.x, t.y);
+        bfield_blit_sprite(t.image, t.src_x, t.src_y, t.w, t.h, surface, t.x, t.y);
     }
     particles_draw(surface, 0, 0);
     shots_draw(surface, 0, 0);
+}
+
+// One SDL blit per sprite costs more in SDL's set-up than the few hundred
+// pixels of a unit or a tree; between plain 16-bit surfaces of one format
+// the same pixels are copied here, clipped as SDL_UpperBlit clips.
+void bfield_blit_sprite(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int64_t dx, int64_t dy) {
+    if (!plain_keyed_pair(src, dst)) {
+        fieldmath_blit(src, sx, sy, w, h, dst, dx, dy);
+        return;
+    }
+    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
+    if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
+    // The values SDL's 16-bit rectangles hold, then its clipping.
+    int x = static_cast<Sint16>(sx), y = static_cast<Sint16>(sy);
+    int tx = static_cast<Sint16>(dx), ty = static_cast<Sint16>(dy);
+    if (x < 0) {
+        w += x;
+        tx = static_cast<Sint16>(tx - x);
+        x = 0;
+    }
+    if (src->w - x < w) w = src->w - x;
+    if (y < 0) {
+        h += y;
+        ty = static_cast<Sint16>(ty - y);
+        y = 0;
+    }
+    if (src->h - y < h) h = src->h - y;
+    const SDL_Rect& clip = dst->clip_rect;
+    int d = clip.x - tx;
+    if (d > 0) {
+        w -= d;
+        tx += d;
+        x += d;
+    }
+    d = tx + w - clip.x - clip.w;
+    if (d > 0) w -= d;
+    d = clip.y - ty;
+    if (d > 0) {
+        h -= d;
+        ty += d;
+        y += d;
+    }
+    d = ty + h - clip.y - clip.h;
+    if (d > 0) h -= d;
+    if (w <= 0 || h <= 0) return;
+    const Uint32 key = src->format->colorkey;
+    const Uint8* from = static_cast<const Uint8*>(src->pixels) + y * src->pitch + x * 2;
+    Uint8* to = static_cast<Uint8*>(dst->pixels) + ty * dst->pitch + tx * 2;
+    for (int r = 0; r < h; r++, from += src->pitch, to += dst->pitch) {
+        const Uint16* a = reinterpret_cast<const Uint16*>(from);
+        Uint16* b = reinterpret_cast<Uint16*>(to);
+        for (int c = 0; c < w; c++)
+            if (a[c] != key) b[c] = a[c];
+    }
 }
 
 // ---- The gun ----
@@ -331,7 +395,7 @@ void bfield_reload_gun() {
 }
 
 void bfield_draw_gun(SDL_Surface* surface) {
-    fieldmath_blit(img_gun, bfield.gun_frame_x, 0, gun_w, gun_h, surface,
+    bfield_blit_sprite(img_gun, bfield.gun_frame_x, 0, gun_w, gun_h, surface,
                    fieldmath_trunc(bfield.gun_pos.x + bfield.gun_offset.x),
                    fieldmath_trunc(bfield.gun_pos.y + bfield.gun_offset.y));
 }

@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../main/kestrin.h"
+#include "bfield.h"
 #include "fieldmath.h"
 #include "particles.h"
 
@@ -243,7 +244,7 @@ void units_damage(int x, int y, int radius) {
 void units_draw(SDL_Surface* surface, int ox, int oy) {
     for (Unit* u = units_head.next; u; u = u->next) {
         const int frame = static_cast<int>(u->anim);
-        fieldmath_blit(u->image, u->src_x + frame * u->w, u->src_y + u->row_offset, u->w, u->h, surface,
+        bfield_blit_sprite(u->image, u->src_x + frame * u->w, u->src_y + u->row_offset, u->w, u->h, surface,
                        fieldmath_trunc(u->pos.x - ox), fieldmath_trunc(u->pos.y - oy));
     }
 }
