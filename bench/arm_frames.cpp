@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
         [] {
             loads_saturate();
             particles_update(LOADS_FRAME_MS);
-            loads_floor();
+            // The screen as the frame leaves it for the particles (and in
+            // the caches as the field's own drawing leaves it).
+            bfield_draw(screen, 0, 0);
         },
         [] { particles_draw(screen, 0, 0); });
 

@@ -137,7 +137,9 @@ void BM_ParticlesDraw(benchmark::State& state) {
         [] {
             loads_saturate();
             particles_update(LOADS_FRAME_MS);
-            loads_floor();
+            // The screen as the frame leaves it for the particles (and in
+            // the caches as the field's own drawing leaves it).
+            bfield_draw(screen, 0, 0);
         },
         [] { particles_draw(screen, 0, 0); });
 }
