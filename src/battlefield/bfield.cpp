@@ -293,39 +293,11 @@ void bfield_blit_sprite(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surf
     }
     if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
     if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
-    // The values SDL's 16-bit rectangles hold, then its clipping.
-    int x = static_cast<Sint16>(sx), y = static_cast<Sint16>(sy);
-    int tx = static_cast<Sint16>(dx), ty = static_cast<Sint16>(dy);
-    if (x < 0) {
-        w += x;
-        tx = static_cast<Sint16>(tx - x);
-        x = 0;
-    }
-    if (src->w - x < w) w = src->w - x;
-    if (y < 0) {
-        h += y;
-        ty = static_cast<Sint16>(ty - y);
-        y = 0;
-    }
-    if (src->h - y < h) h = src->h - y;
-    const SDL_Rect& clip = dst->clip_rect;
-    int d = clip.x - tx;
-    if (d > 0) {
-        w -= d;
-        tx += d;
-        x += d;
-    }
-    d = tx + w - clip.x - clip.w;
-    if (d > 0) w -= d;
-    d = clip.y - ty;
-    if (d > 0) {
-        h -= d;
-        ty += d;
-        y += d;
-    }
-    d = ty + h - clip.y - clip.h;
-    if (d > 0) h -= d;
-    if (w <= 0 || h <= 0) return;
+    FieldBlit blit{sx, sy, w, h, static_cast<int>(dx), static_cast<int>(dy)};
+    if (!fieldmath_clip(src, dst, &blit)) return;
+    const int x = blit.sx, y = blit.sy, tx = blit.dx, ty = blit.dy;
+    w = blit.w;
+    h = blit.h;
     const Uint32 key = src->format->colorkey;
     const Uint8* from = static_cast<const Uint8*>(src->pixels) + y * src->pitch + x * 2;
     Uint8* to = static_cast<Uint8*>(dst->pixels) + ty * dst->pitch + tx * 2;

@@ -38,3 +38,48 @@ inline void fieldmath_blit(SDL_Surface* src, int sx, int sy, int w, int h, SDL_S
     SDL_Rect d{static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
     SDL_UpperBlit(src, &s, dst, &d);
 }
+
+// One blit's rectangles: source corner and size, destination corner.
+struct FieldBlit {
+    int sx, sy, w, h, dx, dy;
+};
+
+// SDL_UpperBlit's clipping, on the values its 16-bit rectangles hold, for
+// the direct drawing paths that must touch exactly the pixels SDL would.
+// False when nothing is left to draw.
+inline bool fieldmath_clip(const SDL_Surface* src, const SDL_Surface* dst, FieldBlit* c) {
+    int sx = c->sx, sy = c->sy, w = c->w, h = c->h;
+    Sint16 dx = static_cast<Sint16>(c->dx), dy = static_cast<Sint16>(c->dy);
+    if (sx < 0) {
+        w += sx;
+        dx = static_cast<Sint16>(dx - sx);
+        sx = 0;
+    }
+    if (src->w - sx < w) w = src->w - sx;
+    if (sy < 0) {
+        h += sy;
+        dy = static_cast<Sint16>(dy - sy);
+        sy = 0;
+    }
+    if (src->h - sy < h) h = src->h - sy;
+    const SDL_Rect& clip = dst->clip_rect;
+    int d = clip.x - dx;
+    if (d > 0) {
+        w -= d;
+        dx = static_cast<Sint16>(dx + d);
+        sx += d;
+    }
+    d = dx + w - clip.x - clip.w;
+    if (d > 0) w -= d;
+    d = clip.y - dy;
+    if (d > 0) {
+        h -= d;
+        dy = static_cast<Sint16>(dy + d);
+        sy += d;
+    }
+    d = dy + h - clip.y - clip.h;
+    if (d > 0) h -= d;
+    if (w <= 0 || h <= 0) return false;
+    *c = {sx, sy, w, h, dx, dy};
+    return true;
+}

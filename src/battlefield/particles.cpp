@@ -200,9 +200,7 @@ namespace {
 // Where particle p goes: source rectangle and destination as SDL would be
 // handed them. False when the destination lies beyond what a 16-bit SDL
 // rectangle can hold: such a particle is far off every surface.
-struct Placement {
-    int sx, sy, w, h, dx, dy;
-};
+using Placement = FieldBlit;
 
 inline bool place(const Particle& p, int ox, int oy, Placement* out) {
     const int64_t sx = static_cast<int64_t>(p.src_x) + static_cast<int64_t>(p.w) * p.frame;
@@ -251,43 +249,6 @@ inline Uint16 blend_565(Uint32 s, Uint32 d, Uint32 a5) {
     return static_cast<Uint16>(d | d >> 16);
 }
 
-// SDL_UpperBlit's clipping, on the values its 16-bit rectangles hold.
-inline bool clip_like_sdl(const SDL_Surface* src, const SDL_Surface* dst, Placement* c) {
-    int sx = c->sx, sy = c->sy, w = c->w, h = c->h;
-    Sint16 dx = static_cast<Sint16>(c->dx), dy = static_cast<Sint16>(c->dy);
-    if (sx < 0) {
-        w += sx;
-        dx = static_cast<Sint16>(dx - sx);
-        sx = 0;
-    }
-    if (src->w - sx < w) w = src->w - sx;
-    if (sy < 0) {
-        h += sy;
-        dy = static_cast<Sint16>(dy - sy);
-        sy = 0;
-    }
-    if (src->h - sy < h) h = src->h - sy;
-    const SDL_Rect& clip = dst->clip_rect;
-    int d = clip.x - dx;
-    if (d > 0) {
-        w -= d;
-        dx = static_cast<Sint16>(dx + d);
-        sx += d;
-    }
-    d = dx + w - clip.x - clip.w;
-    if (d > 0) w -= d;
-    d = clip.y - dy;
-    if (d > 0) {
-        h -= d;
-        dy = static_cast<Sint16>(dy + d);
-        sy += d;
-    }
-    d = dy + h - clip.y - clip.h;
-    if (d > 0) h -= d;
-    if (w <= 0 || h <= 0) return false;
-    *c = {sx, sy, w, h, dx, dy};
-    return true;
-}
 
 // The sheet's pixels spread once per frame, the key marked: the blend's
 // source half costs nothing per pixel then. Rebuilt on every call, so a
@@ -366,7 +327,7 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         // away; only the rest needs its clipping.
         const bool whole = c.sx >= 0 && c.sy >= 0 && c.sx + c.w <= sw && c.sy + c.h <= sh && c.dx >= clip_x0 &&
                            c.dy >= clip_y0 && c.dx + c.w <= clip_x1 && c.dy + c.h <= clip_y1;
-        if (!whole && !clip_like_sdl(sheet, target, &c)) continue;
+        if (!whole && !fieldmath_clip(sheet, target, &c)) continue;
         const Uint32* src = sheet_pixels + c.sy * sw + c.sx;
         Uint8* dst = target_pixels + c.dy * tpitch + c.dx * 2;
         if (alpha != 255) {
