@@ -58,11 +58,17 @@ std::string data_path(const char* subdir, const char* name) {
     return std::string(DATA_DIR) + "/" + subdir + "/" + name;
 }
 
-SDL_Surface* load_image(const char* name) {
-    std::string path = data_path("gfx", name);
+// Prints the file's progress line and opens it; the caller's loader closes it.
+SDL_RWops* open_resource(const char* subdir, const char* name) {
+    std::string path = data_path(subdir, name);
     print_progress(("loading " + path + " ... ").c_str());
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) fail_with_sdl_error();
+    return rw;
+}
+
+SDL_Surface* load_image(const char* name) {
+    SDL_RWops* rw = open_resource("gfx", name);
     SDL_Surface* raw = SDL_LoadBMP_RW(rw, 1);
     if (!raw) fail_with_sdl_error();
     SDL_Surface* converted = SDL_DisplayFormat(raw);
@@ -109,10 +115,7 @@ BitmapFont* load_font(const char* name) {
 }
 
 Mix_Chunk* load_sound(const char* name) {
-    std::string path = data_path("sounds", name);
-    print_progress(("loading " + path + " ... ").c_str());
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) fail_with_sdl_error();
+    SDL_RWops* rw = open_resource("sounds", name);
     Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
     if (!chunk) fail_with_sdl_error();
     sound_count++;
