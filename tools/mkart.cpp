@@ -21,26 +21,36 @@ constexpr float PI = 3.14159265f;
 // and with which colour.
 using Painter = std::function<bool(float x, float y, Rgb& c)>;
 
-// Renders a painter into the w x h box at (ox, oy) of a keyed sheet. Each
-// pixel takes n x n samples: it is covered when at least half of them hit,
-// and its colour is the mean of the hits, so edges stay hard against the key
-// while the inside is smoothly shaded.
+// Takes n x n samples of pixel (x, y) of a box, each mapped into the
+// painter's space by the scale k and the origin (sx0, sy0); returns how many
+// the painter covers, with the mean of their colours in *mean.
+int supersample(const Painter& p, int x, int y, int n, float k, float sx0, float sy0, Rgb* mean) {
+    Rgb sum = {0, 0, 0};
+    int hits = 0;
+    for (int sy = 0; sy < n; sy++)
+        for (int sx = 0; sx < n; sx++) {
+            Rgb c;
+            float px = (x + (sx + 0.5f) / n) / k + sx0, py = (y + (sy + 0.5f) / n) / k + sy0;
+            if (p(px, py, c)) {
+                sum.r += c.r;
+                sum.g += c.g;
+                sum.b += c.b;
+                hits++;
+            }
+        }
+    if (hits) *mean = scale(sum, 1.0f / hits);
+    return hits;
+}
+
+// Renders a painter into the w x h box at (ox, oy) of a keyed sheet. A
+// pixel is covered when at least half of its samples hit, and takes their
+// mean colour, so edges stay hard against the key while the inside is
+// smoothly shaded.
 void render_keyed(Image& im, int ox, int oy, int w, int h, const Painter& p, int n = 4) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            Rgb sum = {0, 0, 0};
-            int hits = 0;
-            for (int sy = 0; sy < n; sy++)
-                for (int sx = 0; sx < n; sx++) {
-                    Rgb c;
-                    if (p(x + (sx + 0.5f) / n, y + (sy + 0.5f) / n, c)) {
-                        sum.r += c.r;
-                        sum.g += c.g;
-                        sum.b += c.b;
-                        hits++;
-                    }
-                }
-            if (hits * 2 >= n * n) image_put(im, ox + x, oy + y, scale(sum, 1.0f / hits));
+            Rgb mean;
+            if (supersample(p, x, y, n, 1.0f, 0.0f, 0.0f, &mean) * 2 >= n * n) image_put(im, ox + x, oy + y, mean);
         }
 }
 
@@ -49,20 +59,9 @@ void render_over(Image& im, int ox, int oy, int w, int h, float k, float sx0, fl
     const int n = 4;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            Rgb sum = {0, 0, 0};
-            int hits = 0;
-            for (int sy = 0; sy < n; sy++)
-                for (int sx = 0; sx < n; sx++) {
-                    Rgb c;
-                    float px = (x + (sx + 0.5f) / n) / k + sx0, py = (y + (sy + 0.5f) / n) / k + sy0;
-                    if (p(px, py, c)) {
-                        sum.r += c.r;
-                        sum.g += c.g;
-                        sum.b += c.b;
-                        hits++;
-                    }
-                }
-            if (hits) image_blend(im, ox + x, oy + y, scale(sum, 1.0f / hits), static_cast<float>(hits) / (n * n));
+            Rgb mean;
+            int hits = supersample(p, x, y, n, k, sx0, sy0, &mean);
+            if (hits) image_blend(im, ox + x, oy + y, mean, static_cast<float>(hits) / (n * n));
         }
 }
 
