@@ -1,6 +1,7 @@
 // The bitmap font on glyph strips built here: marker runs and positions,
 // the colour key, drawing against measuring, odd bytes, centring, and the
-// name editor driven by key events in SDL's queue.
+// name editor driven by key events in SDL's queue and by a button word the
+// tests own.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -377,6 +378,19 @@ bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
     return true;
 }
 
+// The screen shows the text centred at row 320 on the restored strip of what
+// was there before, with or without the blinking cursor.
+bool shows_text(SDL_Surface* screen, SDL_Surface* before, BitmapFont* font, const char* text) {
+    SDL_Surface* plain = copy_of(before);
+    CenteredString2(plain, font, 320, text);
+    SDL_Surface* with_cursor = copy_of(plain);
+    PutString2(with_cursor, font, 320 + TextWidth2(font, text) / 2, 320, "|");
+    const bool shown = same_pixels(screen, plain) || same_pixels(screen, with_cursor);
+    SDL_FreeSurface(with_cursor);
+    SDL_FreeSurface(plain);
+    return shown;
+}
+
 constexpr Uint16 BS = 8, RET = 13;
 
 struct EditCase {
@@ -436,15 +450,7 @@ TEST_F(InputStringTest, EditsTheTextAndShowsItCentred) {
         EXPECT_STREQ(text.get(), c.result);
         EXPECT_EQ(SDL_EnableUNICODE(-1), 0) << "the earlier translation setting comes back";
 
-        // The screen shows the final text centred on the restored strip,
-        // with or without the blinking cursor.
-        SDL_Surface* plain = copy_of(before);
-        CenteredString2(plain, &font_, 320, text.get());
-        SDL_Surface* with_cursor = copy_of(plain);
-        PutString2(with_cursor, &font_, 320 + TextWidth2(&font_, text.get()) / 2, 320, "|");
-        EXPECT_TRUE(same_pixels(screen, plain) || same_pixels(screen, with_cursor));
-        SDL_FreeSurface(with_cursor);
-        SDL_FreeSurface(plain);
+        EXPECT_TRUE(shows_text(screen, before, &font_, text.get()));
         SDL_FreeSurface(before);
         drain_events();
     }
@@ -473,5 +479,258 @@ TEST_F(InputStringTest, EditsWithoutAStripSurface) {
     InputString2(SDL_GetVideoSurface(), &tall, 320, 320, 18, text);
     EXPECT_STREQ(text, "Tarlocy");
 }
+
+// --- The editor's buttons ---------------------------------------------------
+
+// One look at the button word: what is held, and when (ticks).
+struct Look {
+    uint32_t word;
+    Uint32 at;
+};
+
+struct ButtonCase {
+    const char* name;
+    const char* initial;
+    int max_len;
+    std::vector<Look> looks;
+    const char* result;
+    int signed_at;  // index of the look that signs, -1 for none
+};
+
+constexpr uint32_t UP = GP2X_UP, DOWN = GP2X_DOWN, LEFT = GP2X_LEFT, RIGHT = GP2X_RIGHT;
+constexpr uint32_t A = GP2X_A, B = GP2X_B, X = GP2X_X, START = GP2X_START;
+
+// Presses each word in turn, 10 ms apart, with a release between them.
+std::vector<Look> taps(const std::vector<uint32_t>& words) {
+    std::vector<Look> looks{{0, 0}};
+    Uint32 t = 10;
+    for (uint32_t w : words) {
+        looks.push_back({w, t});
+        looks.push_back({0, t + 10});
+        t += 20;
+    }
+    return looks;
+}
+
+TEST(EditButtons, SequencesOfButtonsEditAndSign) {
+    const std::string eighteen(18, 'q');
+    const std::vector<ButtonCase> cases{
+        {"nothing pressed", "Tarlock", 18, taps({}), "Tarlock", -1},
+        {"START signs", "Tarlock", 18, taps({START}), "Tarlock", 1},
+        {"X signs", "Tarlock", 18, taps({X}), "Tarlock", 1},
+        {"X held from the game signs only when pressed again", "Tarlock", 18,
+         {{X, 0}, {X, 5}, {X | A, 10}, {0, 20}, {X, 30}}, "Tarlock", 4},
+        {"any button held keeps the editor waiting", "Tarlock", 18,
+         {{B, 0}, {B | X, 5}, {X, 10}, {0, 20}, {B, 30}}, "Tarloc", -1},
+        {"port D's bits are no buttons", "Tarlock", 18,
+         {{0xFFFF0000u, 0}, {0xFFFF0000u | X, 10}}, "Tarlock", 1},
+        {"A appends a copy of the last", "Tarlock", 18, taps({A}), "Tarlockk", -1},
+        {"right appends too", "Tarlock", 18, taps({RIGHT, RIGHT}), "Tarlockkk", -1},
+        {"A on the empty name gives A", "", 18, taps({A, A}), "AA", -1},
+        {"nothing past max_len", eighteen.c_str(), 18, taps({A, RIGHT}), eighteen.c_str(), -1},
+        {"B erases the last", "Tarlock", 18, taps({B, B}), "Tarlo", -1},
+        {"left erases too", "Tarlock", 18, taps({LEFT}), "Tarloc", -1},
+        {"erasing the empty name", "ab", 18, taps({B, B, B, LEFT}), "", -1},
+        {"up and down step the last", "Tarlock", 18, taps({UP, UP, DOWN}), "Tarlocl", -1},
+        {"up from tilde wraps to space", "a~", 18, taps({UP}), "a ", -1},
+        {"down from space wraps to tilde", "a ", 18, taps({DOWN}), "a~", -1},
+        {"up from 127 enters at space", "a\x7f", 18, taps({UP}), "a ", -1},
+        {"down from 127 enters at tilde", "a\x7f", 18, taps({DOWN}), "a~", -1},
+        {"down from a high code", "a\xc8", 18, taps({DOWN}), "a~", -1},
+        {"the stick on the empty name", "", 18, taps({UP, DOWN}), "", -1},
+        {"a name built from nothing", "", 18, taps({A, UP, UP, A, DOWN, START}), "CB", 11},
+        {"a held button acts once", "Tarlock", 18, {{0, 0}, {A, 10}, {A, 500}, {A, 1000}}, "Tarlockk", -1},
+        {"erase, append and sign at once", "Tarlock", 18, {{0, 0}, {B | A | START, 10}}, "Tarlocc", 1},
+        {"a long name is cut by the first press", "ABCDEFGHIJ", 5, taps({UP}), "ABCDF", -1},
+        // Held: one step on the press, the next after 300 ms, then every 80 ms.
+        {"held up repeats", "a", 18,
+         {{0, 0}, {UP, 1000}, {UP, 1299}, {UP, 1300}, {UP, 1379}, {UP, 1380}, {UP, 1460}, {0, 1470}, {0, 1540}},
+         "e", -1},
+        {"held down repeats", "z", 18, {{0, 0}, {DOWN, 100}, {DOWN, 400}, {DOWN, 480}}, "w", -1},
+        {"the repeat wraps", "a}", 18, {{0, 0}, {UP, 10}, {UP, 310}, {UP, 390}}, "a!", -1},
+        {"a new press waits the delay again", "a", 18,
+         {{0, 0}, {UP, 10}, {0, 200}, {UP, 250}, {UP, 500}, {UP, 550}}, "d", -1},
+        {"after a stall one step, then the pace", "a", 18,
+         {{0, 0}, {UP, 10}, {UP, 2000}, {UP, 2001}, {UP, 2079}, {UP, 2080}}, "d", -1},
+        {"the newest direction repeats", "m", 18,
+         {{0, 0}, {UP, 10}, {UP | DOWN, 100}, {UP | DOWN, 399}, {UP | DOWN, 400}, {UP, 480}, {UP, 800}}, "l", -1},
+        {"other buttons held do not stop the repeat", "a", 18,
+         {{0, 0}, {UP, 10}, {UP | A, 200}, {UP | A, 310}}, "bc", -1},
+        {"across the tick counter's wrap", "a", 18,
+         {{0, 0xFFFFFF00u}, {UP, 0xFFFFFF10u}, {UP, 0xFFFFFFFFu}, {UP, 0x40u}, {UP, 0xC0u}}, "d", -1},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = std::max(strlen(c.initial) + 1, static_cast<size_t>(c.max_len) + 2);
+        std::vector<char> text(size, '\0');
+        strcpy(text.data(), c.initial);
+        ButtonEdit2 state{};
+        int signed_at = -1;
+        for (size_t i = 0; i < c.looks.size(); ++i) {
+            const std::string before(text.data());
+            const int acted = EditButtons2(&state, c.looks[i].word, c.looks[i].at, text.data(), c.max_len);
+            EXPECT_EQ((acted & BUTTONS2_EDITED) != 0, before != text.data()) << "look " << i;
+            if ((acted & BUTTONS2_SIGN) && signed_at < 0) signed_at = static_cast<int>(i);
+            if (strlen(c.initial) <= static_cast<size_t>(c.max_len)) {
+                ASSERT_LE(strlen(text.data()), static_cast<size_t>(c.max_len)) << "look " << i;
+            }
+        }
+        EXPECT_STREQ(text.data(), c.result);
+        EXPECT_EQ(signed_at, c.signed_at);
+    }
+}
+
+// The editor itself, with the button word the tests script: each read of the
+// word takes the next one; past the end of the script the word signs, so a
+// case that never signs still ends, and says so.
+std::vector<uint32_t> script;
+size_t script_reads = 0;
+
+uint32_t scripted_buttons() {
+    const size_t i = script_reads++;
+    if (i < script.size()) return script[i];
+    return (i - script.size()) % 2 ? START : 0;
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* initial;
+    std::vector<std::pair<uint32_t, int>> held;  // word, for this many reads
+    const char* result;
+};
+
+class ButtonInputTest : public InputStringTest {
+   protected:
+    void SetUp() override {
+        InputStringTest::SetUp();
+        script_reads = 0;
+        gp2x_button_hook = scripted_buttons;
+    }
+    void TearDown() override {
+        gp2x_button_hook = nullptr;
+        InputStringTest::TearDown();
+    }
+};
+
+TEST_F(ButtonInputTest, TheButtonsEditTheNameOnTheScreenAndSignIt) {
+    const std::vector<ScriptCase> cases{
+        {"X held from the game, then pressed", "Tarlock", {{X, 40}, {0, 3}, {X, 1}}, "Tarlock"},
+        {"START at once", "Tarlock", {{0, 1}, {START, 1}}, "Tarlock"},
+        {"edits then START", "Tarlock", {{0, 2}, {B, 2}, {0, 2}, {B, 2}, {0, 2}, {A, 2}, {0, 2}, {UP, 2}, {0, 2}, {START, 1}},
+         "Tarlop"},
+        {"from the empty name", "", {{0, 1}, {A, 1}, {0, 1}, {UP, 1}, {0, 1}, {X, 1}}, "B"},
+        {"to the empty name", "ab", {{0, 1}, {LEFT, 1}, {0, 1}, {LEFT, 1}, {0, 1}, {LEFT, 1}, {0, 1}, {START, 1}}, ""},
+    };
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        for (const auto& [word, reads] : c.held) script.insert(script.end(), reads, word);
+        script_reads = 0;
+        char text[20] = {};
+        strcpy(text, c.initial);
+        paint_backdrop(screen);
+        SDL_Surface* before = copy_of(screen);
+        InputString2(screen, &font_, 320, 320, 18, text);
+        EXPECT_STREQ(text, c.result);
+        EXPECT_EQ(script_reads, script.size()) << "the editor must leave at the script's last press";
+
+        EXPECT_TRUE(shows_text(screen, before, &font_, text));
+        SDL_FreeSurface(before);
+    }
+}
+
+TEST_F(ButtonInputTest, KeysAndButtonsEditTogether) {
+    // A word that holds nothing until the keys are typed, then A, then START.
+    script.assign(200, 0);
+    script.push_back(A);
+    script.push_back(0);
+    script.push_back(START);
+    char text[20] = "Tarlock";
+    type({'x', BS, 'y'});
+    InputString2(SDL_GetVideoSurface(), &font_, 320, 320, 18, text);
+    EXPECT_STREQ(text, "Tarlockyy");
+}
+
+bool quit_waiting() {
+    SDL_PumpEvents();
+    SDL_Event e;
+    return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUITMASK) == 1;
+}
+
+void push_quit() {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+TEST_F(ButtonInputTest, AQuitRequestSignsTheNameAsItStandsAndStaysForTheCaller) {
+    struct QuitCase {
+        const char* name;
+        std::vector<Uint16> typed;  // pressed and released before the quit
+        Uint16 held;                // pressed before the quit, released after it; 0 for none
+        const char* result;
+    } cases[] = {
+        {"quit alone", {}, 0, "Tarlock"},
+        {"after typed keys", {'x', BS, BS, 'y'}, 0, "Tarlocy"},
+        // The editor waits for the release after a key; the quit comes first.
+        {"while a key is held", {}, 'z', "Tarlockz"},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        drain_events();
+        // No button signs for a few seconds; the quit must end it long before.
+        script.assign(3000, 0);
+        script_reads = 0;
+        char text[20] = "Tarlock";
+        type(c.typed);
+        if (c.held) push_key(c.held, true);
+        push_quit();
+        if (c.held) push_key(c.held, false);
+        InputString2(SDL_GetVideoSurface(), &font_, 320, 320, 18, text);
+        EXPECT_STREQ(text, c.result);
+        EXPECT_LT(script_reads, script.size()) << "the editor did not end at the quit";
+        EXPECT_TRUE(quit_waiting()) << "the quit request is gone";
+        drain_events();
+    }
+}
+
+#ifndef KESTRIN_GP2X
+// On a desktop the letter keys that stand in for buttons type in the editor;
+// the word it reads leaves them out, and keeps the arrows, Return and the hook.
+TEST_F(InputStringTest, DesktopLetterKeysTypeAndPressNoEditorButton) {
+    struct {
+        std::vector<SDLKey> keys;
+        uint32_t word;
+    } const cases[] = {
+        {{SDLK_a, SDLK_b, SDLK_x, SDLK_y, SDLK_l, SDLK_r, SDLK_s, SDLK_p}, 0},
+        {{SDLK_UP}, GP2X_UP},
+        {{SDLK_DOWN, SDLK_x}, GP2X_DOWN},
+        {{SDLK_LEFT, SDLK_RIGHT, SDLK_a}, GP2X_LEFT | GP2X_RIGHT},
+        {{SDLK_RETURN, SDLK_p}, GP2X_START},
+    };
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    for (const auto& c : cases) {
+        for (SDLKey k : c.keys) keys[k] = 1;
+        SDL_PumpEvents();
+        EXPECT_EQ(gp2x_editor_buttons(), c.word) << "first key " << c.keys[0];
+        // The game itself still sees them as buttons.
+        EXPECT_NE(gp2x_joystick_read(), 0u);
+        for (SDLKey k : c.keys) keys[k] = 0;
+    }
+    gp2x_button_hook = [] { return uint32_t(GP2X_A | GP2X_X); };
+    EXPECT_EQ(gp2x_editor_buttons(), uint32_t(GP2X_A | GP2X_X));
+    gp2x_button_hook = nullptr;
+
+    // The letter typed while its key is held goes in once, and X does not sign.
+    keys[SDLK_x] = 1;
+    char text[20] = "Tarlock";
+    type({'x', RET});
+    InputString2(SDL_GetVideoSurface(), &font_, 320, 320, 18, text);
+    keys[SDLK_x] = 0;
+    EXPECT_STREQ(text, "Tarlockx");
+}
+#endif
 
 }  // namespace

@@ -38,6 +38,11 @@ enum : uint32_t {
     GP2X_A = 1u << 12, GP2X_B = 1u << 13, GP2X_X = 1u << 14, GP2X_Y = 1u << 15,
 };
 
+// The word for a text editor: on a desktop the letter keys that stand in for
+// buttons type their letters there instead, so they are left out; arrows,
+// Return and the pad still count. On the console, gp2x_joystick_read.
+uint32_t gp2x_editor_buttons();
+
 // Test seam: while set, gp2x_joystick_read returns what the hook returns.
 // (Headless tests may also write SDL_GetKeyState(NULL) directly: the dummy
 // video driver keeps those values across SDL_PumpEvents.)

@@ -110,6 +110,15 @@ uint32_t gp2x_joystick_read() {
     return gp2x_keys_word(SDL_GetKeyState(nullptr)) | pad_0_word();
 }
 
+uint32_t gp2x_editor_buttons() {
+    if (gp2x_button_hook) return gp2x_button_hook();
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    uint32_t word = 0;
+    for (const KeyBit& k : KEY_BITS)
+        if (keys[k.key] && !(k.key >= SDLK_a && k.key <= SDLK_z)) word |= k.bit;
+    return word | pad_0_word();
+}
+
 void gp2x_flip(SDL_Surface* surface) {
     SDL_Flip(surface);
     pace();

@@ -46,6 +46,11 @@ uint32_t gp2x_joystick_read() {
     return gp2x_read_registers();
 }
 
+// No keyboard here: every button edits.
+uint32_t gp2x_editor_buttons() {
+    return gp2x_joystick_read();
+}
+
 void gp2x_flip(SDL_Surface* surface) {
     SDL_Flip(surface);
 }

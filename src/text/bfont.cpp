@@ -12,6 +12,10 @@ namespace {
 constexpr int POS_LIMIT = 512;   // 256 marker runs
 constexpr int FIRST_GLYPH = 33;  // '!'
 constexpr int BLINK_MS = 500;
+// The stick and the buttons; the word's upper half is port D, which the game
+// leaves alone.
+constexpr uint32_t BUTTON_BITS = 0xFFFF;
+constexpr unsigned char FIRST_CODE = 32, LAST_CODE = 126;
 
 void report_font_error(const char* what) {
     printf("FONT ERROR: %s in GetPixel. Please report this to the kestrin developers.\n", what);
@@ -84,6 +88,28 @@ SDL_Rect on_target(SDL_Surface* target, int y, int h) {
     r.w = static_cast<Uint16>(target->w);
     r.h = static_cast<Uint16>(bottom - top);
     return r;
+}
+
+// The next (dir > 0) or previous code of 32..126, wrapping. A code outside
+// the range (127 typed on a keyboard) steps to its first code going up and to
+// its last going down.
+unsigned char step_code(unsigned char c, int dir) {
+    if (dir > 0) return c < FIRST_CODE || c >= LAST_CODE ? FIRST_CODE : static_cast<unsigned char>(c + 1);
+    return c <= FIRST_CODE || c > LAST_CODE ? LAST_CODE : static_cast<unsigned char>(c - 1);
+}
+
+// Steps the last character; false on an empty text.
+bool step_last(char* text, uint32_t direction) {
+    const size_t len = strlen(text);
+    if (len == 0) return false;
+    unsigned char* last = reinterpret_cast<unsigned char*>(text) + len - 1;
+    *last = step_code(*last, direction == GP2X_UP ? 1 : -1);
+    return true;
+}
+
+// Ticks wrap after 49 days; the difference still orders them.
+bool reached(Uint32 now, Uint32 when) {
+    return static_cast<Sint32>(now - when) >= 0;
 }
 
 }  // namespace
@@ -177,6 +203,61 @@ bool EditText2(char* text, int max_len, int code) {
     return true;
 }
 
+int EditButtons2(ButtonEdit2* state, uint32_t word, Uint32 now, char* text, int max_len) {
+    word &= BUTTON_BITS;
+    // A button still held from the game (X fires there) must not sign at
+    // once: nothing counts until the player has let go of everything.
+    if (!state->armed) {
+        state->armed = word == 0;
+        state->held = word;
+        return 0;
+    }
+    const uint32_t pressed = word & ~state->held;
+    state->held = word;
+    if (max_len < 0) max_len = 0;
+    const size_t limit = static_cast<size_t>(max_len);
+    size_t len = strlen(text);
+    int result = 0;
+    if (pressed & (GP2X_LEFT | GP2X_B)) {
+        if (len > 0) {
+            text[--len] = '\0';
+            result |= BUTTONS2_EDITED;
+        }
+    }
+    if (pressed & (GP2X_RIGHT | GP2X_A)) {
+        if (len < limit) {
+            text[len] = len > 0 ? text[len - 1] : 'A';
+            text[++len] = '\0';
+            result |= BUTTONS2_EDITED;
+        }
+    }
+    // A text handed in longer than allowed is cut, as a typed key cuts it.
+    if (len > limit && pressed) {
+        text[limit] = '\0';
+        len = limit;
+        result |= BUTTONS2_EDITED;
+    }
+    const uint32_t stick = pressed & (GP2X_UP | GP2X_DOWN);
+    if (stick) {
+        // The newest press steps and repeats; both at once count as up.
+        state->repeat_bit = stick & GP2X_UP ? GP2X_UP : GP2X_DOWN;
+        state->repeat_at = now + BUTTONS2_REPEAT_DELAY_MS;
+        if (step_last(text, state->repeat_bit)) result |= BUTTONS2_EDITED;
+    } else if (state->repeat_bit && (word & state->repeat_bit)) {
+        if (reached(now, state->repeat_at)) {
+            if (step_last(text, state->repeat_bit)) result |= BUTTONS2_EDITED;
+            // After a stall the repeat goes on at its pace, with no burst
+            // of steps to catch up.
+            state->repeat_at += BUTTONS2_REPEAT_MS;
+            if (reached(now, state->repeat_at)) state->repeat_at = now + BUTTONS2_REPEAT_MS;
+        }
+    } else {
+        state->repeat_bit = 0;
+    }
+    if (pressed & (GP2X_START | GP2X_X)) result |= BUTTONS2_SIGN;
+    return result;
+}
+
 void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_len, char* text) {
     if (max_len < 0) max_len = 0;
     const SDL_PixelFormat* fmt = target->format;
@@ -210,18 +291,28 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
     event.type = SDL_NOEVENT;
     // A key-down that arrived while waiting is handled in the next turn
     // instead of being overwritten by the poll, so overlapping key strokes
-    // of a quick typist are all taken.
-    bool unhandled_key = false;
+    // of a quick typist are all taken; so is a quit request.
+    bool pending = false;
+    ButtonEdit2 buttons{};
+    bool quit = false;
+    auto redraw = [&] {
+        restore();
+        CenteredString2(target, font, y, text);
+        show();
+    };
     for (;;) {
+        // Closing the window signs the name as it stands.
+        if (event.type == SDL_QUIT) {
+            quit = true;
+            break;
+        }
         if (event.type == SDL_KEYDOWN) {
             last_key = event.key.keysym.unicode;
-            unhandled_key = false;
+            pending = false;
             if (EditText2(text, max_len, last_key)) {
-                restore();
-                CenteredString2(target, font, y, text);
-                show();
+                redraw();
                 SDL_WaitEvent(&event);
-                unhandled_key = event.type == SDL_KEYDOWN;
+                pending = event.type == SDL_KEYDOWN || event.type == SDL_QUIT;
             }
         }
         if (SDL_GetTicks() > blink_deadline) {
@@ -236,9 +327,20 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
             show();
         }
         SDL_Delay(1);
-        if (!unhandled_key) SDL_PollEvent(&event);
-        if (last_key == 13) break;
+        if (!pending) SDL_PollEvent(&event);
+        // The polls above keep the desktop's key array and pad current.
+        const int acted = EditButtons2(&buttons, gp2x_editor_buttons(), SDL_GetTicks(), text, max_len);
+        if (acted & BUTTONS2_EDITED) redraw();
+        if (last_key == 13 || (acted & BUTTONS2_SIGN)) break;
     }
     if (strip) SDL_FreeSurface(strip);
     SDL_EnableUNICODE(unicode_before);
+    // The caller decides what a quit means; it finds the request where SDL
+    // keeps it.
+    if (quit) {
+        SDL_Event again;
+        memset(&again, 0, sizeof again);
+        again.type = SDL_QUIT;
+        SDL_PushEvent(&again);
+    }
 }
