@@ -6,6 +6,7 @@ target_include_directories(kestrin_soak PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(kestrin_soak PRIVATE KESTRIN_DATA_DIR="${KESTRIN_DATA_DIR}")
 add_dependencies(kestrin_soak gamedata)
 if(KESTRIN_TESTS)
-  add_test(NAME Soak.Short COMMAND kestrin_soak 600)
+  # Ten minutes of battle with a new field every 100 s: three of each kind.
+  add_test(NAME Soak.Short COMMAND kestrin_soak 600 100)
   set_tests_properties(Soak.Short PROPERTIES ENVIRONMENT "${KESTRIN_TEST_ENV}" TIMEOUT 1200)
 endif()

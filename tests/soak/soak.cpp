@@ -3,7 +3,8 @@
 // a player's gun swung at wild aim points. Fails if the lists or the heap
 // grow without bound; run it under the sanitizers to catch everything else.
 //
-// Usage: kestrin_soak SECONDS   (simulated seconds of battle)
+// Usage: kestrin_soak SECONDS [RENEW]   (simulated seconds of battle; a new
+// field, of the other kind, every RENEW seconds, 600 unless told)
 #include <malloc.h>
 #include <cstdint>
 #include <cstdio>
@@ -69,14 +70,20 @@ static void saturate() {
 int main(int argc, char** argv) {
     long seconds = argc > 1 ? strtol(argv[1], nullptr, 10) : 3600;
     if (seconds <= 0) seconds = 3600;
+    long renew_seconds = argc > 2 ? strtol(argv[2], nullptr, 10) : 600;
+    if (renew_seconds <= 0) renew_seconds = 600;
     test_support::load_resources();
     srand(1);
 
     const int64_t total_ms = static_cast<int64_t>(seconds) * 1000;
-    const int64_t renew_every_ms = 600 * 1000;
+    const int64_t renew_every_ms = static_cast<int64_t>(renew_seconds) * 1000;
     int64_t elapsed = 0, next_renew = renew_every_ms;
     int mode = 0, max_units = 0, max_shots = 0;
     long frames = 0;
+    // Frames and the player's shots per kind of field: a soak that never
+    // reached the player's field has not tested its gun.
+    long mode_frames[2] = {0, 0};
+    long player_shots = 0;
 
     bfield_init(mode, &gun_base, &gun_img_offset);
     player_ammo = 36;
@@ -96,6 +103,7 @@ int main(int argc, char** argv) {
             if (bfield_gun_is_ready()) {
                 Vector target = {static_cast<double>(x), static_cast<double>(y), 0.0};
                 bfield_fire_gun(1 + static_cast<int>(soak_next() % 2), &target, 60.0, 0.0);
+                if (!bfield_gun_is_ready()) player_shots++;
             }
             if (player_ammo < 6) bfield_reload_gun();
         }
@@ -103,6 +111,7 @@ int main(int argc, char** argv) {
         bfield_draw(screen, 0, 0);
         elapsed += ms;
         frames++;
+        mode_frames[mode]++;
 
         int units = list_length_units(), shots = list_length_shots();
         if (units > max_units) max_units = units;
@@ -122,10 +131,16 @@ int main(int argc, char** argv) {
     size_t heap_end = heap_in_use();
     printf("soak: %ld s simulated, %ld frames, at most %d units and %d shots, heap %zu -> %zu bytes (peak %zu)\n",
            seconds, frames, max_units, max_shots, heap_start, heap_end, heap_peak);
+    printf("soak: a new field every %ld s; %ld frames self-running, %ld in a game with %ld shots of the player's\n",
+           renew_seconds, mode_frames[0], mode_frames[1], player_shots);
 
     // Vehicles hold one of 13 lanes each, soldiers need ~40 s to cross in
     // groups of at most 4 every 2 s, wrecks stay 20 s: a few dozen at most.
     bool ok = true;
+    if (mode_frames[0] == 0 || mode_frames[1] == 0 || player_shots == 0) {
+        printf("soak: both kinds of field must run and the player's gun must fire (renew more often)\n");
+        ok = false;
+    }
     if (max_units > 200) { printf("soak: the unit list grew to %d\n", max_units); ok = false; }
     // At most one launch per 80 ms and flights under 2 s.
     if (max_shots > 40) { printf("soak: the shot list grew to %d\n", max_shots); ok = false; }
