@@ -12,7 +12,6 @@ using namespace shell_test;
 
 namespace {
 
-
 // Queues the key presses of a typed text (Unicode codes), each followed by
 // its release, then Return: what the name editor reads.
 void queue_typing(const std::vector<Uint16>& codes) {
@@ -24,6 +23,16 @@ void queue_typing(const std::vector<Uint16>& codes) {
     }
     SDL_Event ret = key_event(SDL_KEYDOWN, SDLK_RETURN, 13);
     SDL_PushEvent(&ret);
+}
+
+// time(), read at least 50 ms away from either end of its second.
+int second_away_from_its_turn() {
+    for (;;) {
+        timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        if (ts.tv_nsec >= 50000000 && ts.tv_nsec <= 950000000) return int(time(nullptr));
+        SDL_Delay(10);
+    }
 }
 
 std::vector<Uint16> erase_name() { return std::vector<Uint16>(strlen(player_name) + 2, 8); }
@@ -42,8 +51,13 @@ TEST(ShellGame, StartGivesAFreshFieldFullGunAndThreeMinutes) {
     player_ammo = 3;
     timer_visible = 0;
     cursor_x_offset = 0;
+    // The clock starts once the field has faded in: a time read before the
+    // start is a second (the two fades) short of the 180 s. Stepping off
+    // the turn of a second keeps a coarse clock from blurring that second.
+    int before = second_away_from_its_turn();
     game_init();
     int t = int(time(nullptr));
+    EXPECT_GE(game_end, before + 181);
     EXPECT_EQ(player_score, 0);
     EXPECT_EQ(player_ammo, 36);
     EXPECT_EQ(cursor_x_offset, cursor_w);

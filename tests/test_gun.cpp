@@ -1,5 +1,6 @@
 // The gun: direction frames, muzzle points, the refusal box, rounds, delays,
 // crosshair frames, reload, and the automatic gunner's restraint.
+#include <algorithm>
 #include <climits>
 
 #include "field_support.h"
@@ -226,6 +227,28 @@ TEST_F(Gun, UnboundedAimPointsFireSafely) {
             bfield_fire_gun(1, &target, 60.0, 0.0);
             EXPECT_EQ(player_ammo, x < 70 && y > 190 && y < 290 ? 36 : 35);
         }
+}
+
+// In a game the gun is the player's alone: with soldiers and vehicles in
+// reach and the gunner's timers at "fire now", a minute of updates without
+// the player firing leaves the gun silent, full and unturned.
+TEST_F(Gun, NoAutomaticGunnerOnAPlayersField) {
+    units_spawn_soldier(3, 0, 300, 1);
+    units_spawn_tank(4, 0, 300, 40);
+    bfield.gunner_delay = 0;
+    bfield.gunner_burst = 4;
+    int fewest_units = 1000;
+    for (int t = 0; t < 60000; t += 16) {
+        bfield_update(16);
+        ASSERT_EQ(count_shots(), 0) << "after " << t + 16 << " ms";
+        fewest_units = std::min(fewest_units, count_units(UNIT_SOLDIER) + count_units(UNIT_TANK) + count_units(UNIT_JEEP));
+    }
+    EXPECT_GE(fewest_units, 1) << "there were targets all along";
+    EXPECT_EQ(count_played(wav_autocannon) + count_played(wav_gunfire), 0);
+    EXPECT_EQ(player_ammo, 36);
+    EXPECT_EQ(cursor_x_offset, CURSOR_W);
+    EXPECT_EQ(bfield.gun_delay, 0);
+    EXPECT_EQ(bfield.gun_frame, 4);
 }
 
 class Gunner : public DemoField {};

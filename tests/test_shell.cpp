@@ -32,6 +32,13 @@ void enter(LoopState* loop, int s) {
     state = s;
 }
 
+// A game with the crosshair on open ground, well away from the gun.
+void enter_game_aiming(LoopState* loop) {
+    enter(loop, STATE_GAME);
+    loop->cursor_x = 400;
+    loop->cursor_y = 240;
+}
+
 void point_at(LoopState* loop, const Menu& menu, int entry) {
     if (entry == NOWHERE) {
         loop->cursor_x = loop->cursor_y = 0;
@@ -190,12 +197,44 @@ TEST(ShellLoop, FireButtonsChooseTheGrenade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held);
         LoopState loop;
-        enter(&loop, STATE_GAME);
-        loop.cursor_x = 400;
-        loop.cursor_y = 240;
+        enter_game_aiming(&loop);
         buttons = c.held;
         frame(&loop, 16);
         EXPECT_EQ(player_ammo, c.ammo_after);
+    }
+    release_all();
+}
+
+// A held fire button fires again as soon as the gun is ready, and never
+// before: in 40 frames of 16 ms the large grenade goes off in the first
+// frame and again once its 500 ms have run out (frame 33, 512 ms later),
+// the small one every 80 ms (every fifth frame).
+TEST(ShellLoop, HeldFireButtonFiresEachTimeTheGunIsReady) {
+    set_up();
+    struct Case {
+        const char* what;
+        uint32_t held;
+        int rounds;                // per grenade
+        std::vector<int> fired_in;  // frames, counted from 1
+    };
+    const Case cases[] = {
+        {"X held", GP2X_X, 6, {1, 33}},
+        {"A held", GP2X_A, 1, {1, 6, 11, 16, 21, 26, 31, 36}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopState loop;
+        enter_game_aiming(&loop);
+        buttons = c.held;
+        std::vector<int> seen, expected;
+        int left = 36;
+        for (int f = 1; f <= 40; f++) {
+            frame(&loop, 16);
+            seen.push_back(player_ammo);
+            if (std::count(c.fired_in.begin(), c.fired_in.end(), f)) left -= c.rounds;
+            expected.push_back(left);
+        }
+        EXPECT_EQ(seen, expected);
     }
     release_all();
 }
@@ -219,9 +258,7 @@ TEST(ShellLoop, OneReloadPerPress) {
         {0, SDLK_SPACE, 10, 892},         // Space alone reloads
     };
     LoopState loop;
-    enter(&loop, STATE_GAME);
-    loop.cursor_x = 400;
-    loop.cursor_y = 240;
+    enter_game_aiming(&loop);
     player_score = 1000;
     for (const Step& s : steps) {
         release_all();
@@ -308,6 +345,57 @@ TEST(ShellLoop, TimeUpIsTestedEvenDuringTheInputDelay) {
     // The result screen's time is not handed to the next frame.
     EXPECT_EQ(loop.last_ticks, before + 16);
     EXPECT_TRUE(file_exists(home + "/.kestrin.hscr"));
+}
+
+// Leaving a game blocks the loop for the two fades (and, at the time-up,
+// the result's wait); the next frame must not be handed that time, or the
+// chart's input delay is used up at once and an Escape still held from the
+// game skips the chart and would quit from the title.
+TEST(ShellLoop, TheFrameAfterAGameEndsGetsAFreshClock) {
+    enum Ending { ESCAPE, QUIT_GAME, TIME_UP };
+    struct Case {
+        const char* what;
+        Ending ending;
+    };
+    constexpr Case cases[] = {
+        {"Escape in the game", ESCAPE},
+        {"Quit Game in the pause", QUIT_GAME},
+        {"time up", TIME_UP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_up();
+        use_running_clock();
+        LoopState loop;
+        enter(&loop, c.ending == QUIT_GAME ? STATE_PAUSE : STATE_GAME);
+        player_score = 0;  // the time-up's result then waits for a key
+        if (c.ending == ESCAPE) keys()[SDLK_ESCAPE] = 1;
+        if (c.ending == QUIT_GAME) {
+            point_at(&loop, pause_menu, 1);
+            buttons = GP2X_X;
+        }
+        if (c.ending == TIME_UP) game_end = int(time(nullptr)) - 1;
+        Uint32 start = SDL_GetTicks();
+        if (c.ending == TIME_UP) {
+            KeyPresser presser;
+            frame(&loop, 16);
+        } else {
+            frame(&loop, 16);
+        }
+        Uint32 blocked = SDL_GetTicks() - start;
+        release_all();
+        ASSERT_EQ(state, STATE_CHART);
+        ASSERT_GE(blocked, 1000u) << "the two fades";
+
+        keys()[SDLK_ESCAPE] = 1;
+        frame(&loop, 16);
+        release_all();
+        EXPECT_EQ(state, STATE_CHART) << "Escape still held during the delay";
+        // The delay has lost this frame's 16 ms and what little the rest of
+        // the last frame took, not the second or more of the fades.
+        EXPECT_LE(loop.input_delay, 500 - 16);
+        EXPECT_GE(loop.input_delay, 500 - 16 - 200);
+    }
 }
 
 TEST(ShellLoop, SelectTogglesTheSoundEvery500ms) {

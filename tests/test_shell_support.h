@@ -29,6 +29,16 @@ inline Uint32 now = 1000;
 inline uint32_t read_buttons() { return buttons; }
 inline Uint32 read_ticks() { return now; }
 
+// The scripted clock that also runs on with the real one from the moment
+// it is installed, so that what blocks inside a frame (the fades, the
+// result's wait) shows in the loop's time as it would in the game.
+inline Uint32 real_start = 0;
+inline Uint32 read_ticks_running() { return now + (SDL_GetTicks() - real_start); }
+inline void use_running_clock() {
+    real_start = SDL_GetTicks();
+    loop_ticks_hook = read_ticks_running;
+}
+
 // A directory of the test's own, removed when the test program ends.
 inline std::string make_temp_dir() { return files::temp_dir("shell"); }
 
