@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "battlefield/shots.h"
 #include "battlefield/units.h"
 #include "battlefield/fieldmath.h"
+#include "battlefield/sprite.h"
 #include "support.h"
 
 namespace {
@@ -205,7 +207,7 @@ TEST(SpriteBlit, EveryEdgeClippedAsSdlClips) {
                         SDL_FillRect(fast, nullptr, 0x5555);
                         const int w = 3 + (sx + 12) % 11, h = 2 + (sy + 9) % 9;
                         fieldmath_blit(sheet, sx, sy, w, h, by_sdl, dx, dy);
-                        bfield_blit_sprite(sheet, sx, sy, w, h, fast, dx, dy);
+                        sprite_blit(sheet, sx, sy, w, h, fast, dx, dy);
                         blits++;
                         std::string first;
                         if (differing_rows(by_sdl, fast, &first) != 0 && differing++ < 5)
@@ -216,14 +218,84 @@ TEST(SpriteBlit, EveryEdgeClippedAsSdlClips) {
     EXPECT_EQ(differing, 0);
     EXPECT_GT(blits, 1000);
     // Rectangles past what SDL's 16 bits hold draw nothing either way.
-    bfield_blit_sprite(sheet, 0, 0, 30, 20, fast, 70000, 5);
-    bfield_blit_sprite(sheet, 0, 0, 30, 20, fast, 5, -70000);
-    bfield_blit_sprite(sheet, 0, 0, -1, 20, fast, 5, 5);
+    sprite_blit(sheet, 0, 0, 30, 20, fast, 70000, 5);
+    sprite_blit(sheet, 0, 0, 30, 20, fast, 5, -70000);
+    sprite_blit(sheet, 0, 0, -1, 20, fast, 5, 5);
     std::string first;
     EXPECT_EQ(differing_rows(by_sdl, fast, &first), 0) << "far away, first at " << first;
     SDL_FreeSurface(sheet);
     SDL_FreeSurface(by_sdl);
     SDL_FreeSurface(fast);
+}
+
+// The clipping on its own, against surfaces too large to allocate: only
+// their sizes and clip rectangles are read. Corners and sizes near the int
+// limits must neither overflow nor reach outside either surface.
+TEST(SpriteBlit, ClippingHoldsForHugeSurfacesAndCornersNearTheIntLimits) {
+    const struct {
+        int src_w, src_h;
+        SDL_Rect clip;
+        FieldBlit in;
+        bool drawn;
+        FieldBlit out;
+    } cases[] = {
+        {30, 20, {0, 0, 640, 480}, {0, 0, 30, 20, 10, 10}, true, {0, 0, 30, 20, 10, 10}},
+        {30, 20, {0, 0, 640, 480}, {-3, -2, 10, 10, 100, 100}, true, {0, 0, 7, 8, 103, 102}},
+        {30, 20, {6, 4, 31, 27}, {0, 0, 30, 20, 0, 0}, true, {6, 4, 24, 16, 6, 4}},
+        {30, 20, {0, 0, 640, 480}, {0, 0, 30, 20, 640, 0}, false, {}},
+        {30, 20, {0, 0, 640, 480}, {0, 0, 30, 20, -30, 0}, false, {}},
+        // A sheet of INT_MAX by INT_MAX pixels, a rectangle as large.
+        {INT_MAX, INT_MAX, {0, 0, 640, 480}, {0, 0, INT_MAX, INT_MAX, 100, 50}, true, {0, 0, 540, 430, 100, 50}},
+        {INT_MAX, INT_MAX, {0, 0, 640, 480}, {INT_MAX - 5, INT_MAX - 3, 100, 100, 10, 10}, true,
+         {INT_MAX - 5, INT_MAX - 3, 5, 3, 10, 10}},
+        {INT_MAX, INT_MAX, {0, 0, 640, 480}, {INT_MAX, 0, INT_MAX, 10, 0, 0}, false, {}},
+        {INT_MAX, INT_MAX, {0, 0, 640, 480}, {INT_MIN, 0, INT_MAX, 10, 0, 0}, false, {}},
+        {INT_MAX, INT_MAX, {0, 0, 640, 480}, {0, INT_MIN + 1, 10, INT_MAX, 0, 0}, false, {}},
+        // A corner is kept in 16 bits as SDL's rectangle keeps it: INT_MAX is -1.
+        {INT_MAX, INT_MAX, {0, 0, 640, 480}, {0, 0, INT_MAX, INT_MAX, INT_MAX, INT_MAX}, true,
+         {1, 1, 640, 480, 0, 0}},
+        // The largest clip rectangle SDL's 16 bits can describe.
+        {INT_MAX, INT_MAX, {0, 0, 65535, 65535}, {0, 0, INT_MAX, INT_MAX, 32767, 32767}, true,
+         {0, 0, 32768, 32768, 32767, 32767}},
+    };
+    for (const auto& c : cases) {
+        SDL_Surface src{}, dst{};
+        src.w = c.src_w;
+        src.h = c.src_h;
+        dst.clip_rect = c.clip;
+        FieldBlit b = c.in;
+        const std::string row = "source (" + std::to_string(c.in.sx) + ", " + std::to_string(c.in.sy) + ") " +
+                                std::to_string(c.in.w) + "x" + std::to_string(c.in.h) + " to (" +
+                                std::to_string(c.in.dx) + ", " + std::to_string(c.in.dy) + ")";
+        ASSERT_EQ(fieldmath_clip(&src, &dst, &b), c.drawn) << row;
+        if (!c.drawn) continue;
+        EXPECT_EQ(b.sx, c.out.sx) << row;
+        EXPECT_EQ(b.sy, c.out.sy) << row;
+        EXPECT_EQ(b.w, c.out.w) << row;
+        EXPECT_EQ(b.h, c.out.h) << row;
+        EXPECT_EQ(b.dx, c.out.dx) << row;
+        EXPECT_EQ(b.dy, c.out.dy) << row;
+        EXPECT_GE(b.sx, 0) << row;
+        EXPECT_LE(b.sx + b.w, int64_t{c.src_w}) << row;
+        EXPECT_GE(b.dx, c.clip.x) << row;
+        EXPECT_LE(b.dx + b.w, int64_t{c.clip.x} + c.clip.w) << row;
+        EXPECT_LE(b.sy + b.h, int64_t{c.src_h}) << row;
+        EXPECT_LE(b.dy + b.h, int64_t{c.clip.y} + c.clip.h) << row;
+    }
+}
+
+// Row times pitch past INT_MAX: the byte offset of a pixel stays exact.
+TEST(SpriteBlit, PixelOffsetsPastTheIntRange) {
+    const struct {
+        int64_t y, pitch, x, bpp, offset;
+    } cases[] = {
+        {0, 1280, 0, 2, 0},
+        {3, 1280, 5, 2, 3850},
+        {32767, 65535, 32767, 2, 2147450879},
+        {40000, 100000, 7, 4, 4000000028},
+        {65535, 65535, 65535, 4, 4294836225 + 262140},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fieldmath_offset(c.y, c.pitch, c.x, c.bpp), c.offset) << c.y << " x " << c.pitch;
 }
 
 }  // namespace

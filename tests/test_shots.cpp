@@ -294,6 +294,8 @@ struct ShotsDrawTest : ShotsTest {
     }
     void TearDown() override {
         ShotsTest::TearDown();
+        // The shadows' view shares the sheet's pixels: it goes with the sheet.
+        shots_release_shadow_view();
         img_shots = nullptr;
         SDL_FreeSurface(sheet);
         SDL_FreeSurface(target);
@@ -413,6 +415,29 @@ TEST_F(ShotsDrawTest, SheetViewDrawsLikeSwitchingTheSheetsAlpha) {
     }
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
+}
+
+// data_delete releases the view with the sheets; released (twice, as an
+// exit handler may), the next frame makes a new one and draws the same.
+TEST_F(ShotsDrawTest, ShadowViewReleasedAndMadeAnew) {
+    const Vector start{20, 60, 100}, aim{40, 40, 0};
+    shot_create(SHOT_SMALL, nullptr, 0, 0, 4, 4, &start, &aim, 60.0, 0.5);
+    shots_draw(target, 0, 0);
+    std::vector<Uint16> first(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) first[y * 64 + x] = at(target, x, y);
+    shots_release_shadow_view();
+    shots_release_shadow_view();
+    SDL_FillRect(target, nullptr, ground);
+    shots_draw(target, 0, 0);
+    int differing = 0, shaded = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            differing += at(target, x, y) != first[y * 64 + x];
+            shaded += at(target, x, y) != ground && at(target, x, y) != grenade;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(shaded, 0);  // the shadow was drawn both times
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Units: lanes, courses and facing rows, motion, the blast test with its
 // armour, wrecks, penalties, the walk animation and the list itself.
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "field_support.h"
 
@@ -126,6 +128,38 @@ TEST_F(Units, SpawnedUnitsTakeTheirTypeAndCourse) {
     EXPECT_EQ(lane_busy[8], 1);
     EXPECT_EQ(lane_busy[3], 0);
     EXPECT_EQ(lane_busy[5], 0);
+}
+
+// A lane outside the table makes no unit and marks nothing (the flag would
+// land outside lane_busy); the first and the last lane still work.
+TEST_F(Units, SpawnsRefuseLanesOutsideTheTable) {
+    using Spawn = void (*)(int, int, int, int);
+    const struct {
+        const char* name;
+        Spawn spawn;
+        int type;
+    } kinds[] = {{"soldier", units_spawn_soldier, UNIT_SOLDIER},
+                 {"tank", units_spawn_tank, UNIT_TANK},
+                 {"jeep", units_spawn_jeep, UNIT_JEEP}};
+    const struct {
+        int lane;
+        bool made;
+    } lanes[] = {{-1, false}, {LANE_COUNT, false}, {-LANE_COUNT, false}, {1000, false}, {INT_MIN, false},
+                 {INT_MAX, false}, {0, true}, {LANE_COUNT - 1, true}};
+    for (const auto& k : kinds)
+        for (const auto& l : lanes) {
+            units_clear();
+            memset(lane_busy, 0, sizeof lane_busy);
+            k.spawn(l.lane, 3, 100, 40);
+            const int made = count_units(k.type);
+            EXPECT_EQ(made, l.made ? 1 : 0) << k.name << " in lane " << l.lane;
+            int marked = 0;
+            for (int32_t flag : lane_busy) marked += flag;
+            EXPECT_EQ(marked, l.made && k.type != UNIT_SOLDIER ? 1 : 0) << k.name << " in lane " << l.lane;
+            if (l.made && made == 1) {
+                EXPECT_EQ(units_tail->pos.x, 120.0 + 20.0 * l.lane + 3);
+            }
+        }
 }
 
 TEST_F(Units, FacingRowFollowsTheCourse) {

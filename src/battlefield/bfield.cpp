@@ -14,6 +14,7 @@
 #include "fieldmath.h"
 #include "particles.h"
 #include "shots.h"
+#include "sprite.h"
 #include "units.h"
 
 Battlefield bfield;
@@ -219,14 +220,6 @@ void bfield_update(int ms) {
 
 namespace {
 
-bool same_plain_format(const SDL_Surface* a, const SDL_Surface* b) {
-    const SDL_PixelFormat* f = a->format;
-    const SDL_PixelFormat* g = b->format;
-    return f->BitsPerPixel == g->BitsPerPixel && f->BytesPerPixel == g->BytesPerPixel && !f->palette &&
-           !g->palette && f->Rmask == g->Rmask && f->Gmask == g->Gmask && f->Bmask == g->Bmask &&
-           f->Amask == g->Amask;
-}
-
 // SDL's whole-surface copy writes past the caches (non-temporal stores on
 // x86), so every later sprite and particle has to fetch its screen lines
 // back from memory. Between two plain software surfaces of one format the
@@ -237,7 +230,7 @@ void draw_background(SDL_Surface* surface) {
     const Uint32 special = SDL_SRCCOLORKEY | SDL_SRCALPHA | SDL_RLEACCEL | SDL_HWSURFACE | SDL_HWACCEL;
     if (!background || !surface || background == surface || (background->flags & special) ||
         (surface->flags & (SDL_HWSURFACE | SDL_HWACCEL)) || background->locked || surface->locked ||
-        !background->pixels || !same_plain_format(background, surface)) {
+        !background->pixels || !sprite_same_format(background, surface)) {
         SDL_UpperBlit(background, nullptr, surface, &dst);
         return;
     }
@@ -252,21 +245,11 @@ void draw_background(SDL_Surface* surface) {
     if (surface->pixels) {
         const int bpp = surface->format->BytesPerPixel;
         const size_t n = static_cast<size_t>(x1 - x0) * static_cast<size_t>(bpp);
-        const Uint8* from = static_cast<const Uint8*>(background->pixels) + y0 * background->pitch + x0 * bpp;
-        Uint8* to = static_cast<Uint8*>(surface->pixels) + y0 * surface->pitch + x0 * bpp;
+        const Uint8* from = static_cast<const Uint8*>(background->pixels) + fieldmath_offset(y0, background->pitch, x0, bpp);
+        Uint8* to = static_cast<Uint8*>(surface->pixels) + fieldmath_offset(y0, surface->pitch, x0, bpp);
         for (int y = y0; y < y1; y++, from += background->pitch, to += surface->pitch) memcpy(to, from, n);
     }
     if (lock) SDL_UnlockSurface(surface);
-}
-
-// A sheet and a target between which SDL's colour-keyed blit is a plain
-// copy of every pixel that is not the key.
-bool plain_keyed_pair(const SDL_Surface* src, const SDL_Surface* dst) {
-    const Uint32 special = SDL_SRCALPHA | SDL_RLEACCEL | SDL_HWSURFACE | SDL_HWACCEL;
-    return src && dst && src != dst && (src->flags & SDL_SRCCOLORKEY) && !(src->flags & special) &&
-           !(dst->flags & (SDL_HWSURFACE | SDL_HWACCEL)) && src->format->BytesPerPixel == 2 &&
-           src->format->Amask == 0 && !src->locked && !dst->locked && !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst) &&
-           src->pixels && dst->pixels && same_plain_format(src, dst);
 }
 
 }  // namespace
@@ -277,36 +260,10 @@ void bfield_draw(SDL_Surface* surface, int, int) {
     bfield_draw_gun(surface);
     for (int i = 0; i < bfield.tree_count; i++) {
         const Tree& t = bfield.trees[i];
-        bfield_blit_sprite(t.image, t.src_x, t.src_y, t.w, t.h, surface, t.x, t.y);
+        sprite_blit(t.image, t.src_x, t.src_y, t.w, t.h, surface, t.x, t.y);
     }
     particles_draw(surface, 0, 0);
     shots_draw(surface, 0, 0);
-}
-
-// One SDL blit per sprite costs more in SDL's set-up than the few hundred
-// pixels of a unit or a tree; between plain 16-bit surfaces of one format
-// the same pixels are copied here, clipped as SDL_UpperBlit clips.
-void bfield_blit_sprite(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int64_t dx, int64_t dy) {
-    if (!plain_keyed_pair(src, dst)) {
-        fieldmath_blit(src, sx, sy, w, h, dst, dx, dy);
-        return;
-    }
-    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
-    if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
-    FieldBlit blit{sx, sy, w, h, static_cast<int>(dx), static_cast<int>(dy)};
-    if (!fieldmath_clip(src, dst, &blit)) return;
-    const int x = blit.sx, y = blit.sy, tx = blit.dx, ty = blit.dy;
-    w = blit.w;
-    h = blit.h;
-    const Uint32 key = src->format->colorkey;
-    const Uint8* from = static_cast<const Uint8*>(src->pixels) + y * src->pitch + x * 2;
-    Uint8* to = static_cast<Uint8*>(dst->pixels) + ty * dst->pitch + tx * 2;
-    for (int r = 0; r < h; r++, from += src->pitch, to += dst->pitch) {
-        const Uint16* a = reinterpret_cast<const Uint16*>(from);
-        Uint16* b = reinterpret_cast<Uint16*>(to);
-        for (int c = 0; c < w; c++)
-            if (a[c] != key) b[c] = a[c];
-    }
 }
 
 // ---- The gun ----
@@ -367,9 +324,8 @@ void bfield_reload_gun() {
 }
 
 void bfield_draw_gun(SDL_Surface* surface) {
-    bfield_blit_sprite(img_gun, bfield.gun_frame_x, 0, gun_w, gun_h, surface,
-                   fieldmath_trunc(bfield.gun_pos.x + bfield.gun_offset.x),
-                   fieldmath_trunc(bfield.gun_pos.y + bfield.gun_offset.y));
+    sprite_blit(img_gun, bfield.gun_frame_x, 0, gun_w, gun_h, surface, fieldmath_trunc(bfield.gun_pos.x + bfield.gun_offset.x),
+                fieldmath_trunc(bfield.gun_pos.y + bfield.gun_offset.y));
 }
 
 void bfield_run_gunner(int ms) {

@@ -56,9 +56,6 @@ int bfield_gun_is_ready();
 void bfield_fire_gun(int kind, const Vector* target, double elevation, double speed);
 void bfield_reload_gun();
 void bfield_draw_gun(SDL_Surface* surface);
-// SDL's clipping blit of a colour-keyed sprite (units, trees, the gun), the
-// same pixels drawn directly where both surfaces allow it.
-void bfield_blit_sprite(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int64_t dx, int64_t dy);
 void bfield_run_gunner(int ms);
 
 void bfield_shot_impact(Shot* shot);

@@ -39,16 +39,19 @@ inline void fieldmath_blit(SDL_Surface* src, int sx, int sy, int w, int h, SDL_S
     SDL_UpperBlit(src, &s, dst, &d);
 }
 
-// One blit's rectangles: source corner and size, destination corner.
+// One blit's rectangles: source corner and size, destination corner. In 64
+// bits, so that no surface size or corner near the int limits can overflow
+// the clipping sums.
 struct FieldBlit {
-    int sx, sy, w, h, dx, dy;
+    int64_t sx, sy, w, h, dx, dy;
 };
 
-// SDL_UpperBlit's clipping, on the values its 16-bit rectangles hold, for
-// the direct drawing paths that must touch exactly the pixels SDL would.
-// False when nothing is left to draw.
+// SDL_UpperBlit's clipping, for the direct drawing paths that must touch
+// exactly the pixels SDL would: SDL keeps the destination corner in its
+// rectangle's 16 bits, and so does this. False when nothing is left to draw;
+// otherwise the result lies inside the source and the target's clip.
 inline bool fieldmath_clip(const SDL_Surface* src, const SDL_Surface* dst, FieldBlit* c) {
-    int sx = c->sx, sy = c->sy, w = c->w, h = c->h;
+    int64_t sx = c->sx, sy = c->sy, w = c->w, h = c->h;
     Sint16 dx = static_cast<Sint16>(c->dx), dy = static_cast<Sint16>(c->dy);
     if (sx < 0) {
         w += sx;
@@ -63,23 +66,30 @@ inline bool fieldmath_clip(const SDL_Surface* src, const SDL_Surface* dst, Field
     }
     if (src->h - sy < h) h = src->h - sy;
     const SDL_Rect& clip = dst->clip_rect;
-    int d = clip.x - dx;
+    int64_t d = clip.x - static_cast<int64_t>(dx);
+    int64_t x = dx, y = dy;
     if (d > 0) {
         w -= d;
-        dx = static_cast<Sint16>(dx + d);
+        x += d;
         sx += d;
     }
-    d = dx + w - clip.x - clip.w;
+    d = x + w - clip.x - clip.w;
     if (d > 0) w -= d;
-    d = clip.y - dy;
+    d = clip.y - y;
     if (d > 0) {
         h -= d;
-        dy = static_cast<Sint16>(dy + d);
+        y += d;
         sy += d;
     }
-    d = dy + h - clip.y - clip.h;
+    d = y + h - clip.y - clip.h;
     if (d > 0) h -= d;
     if (w <= 0 || h <= 0) return false;
-    *c = {sx, sy, w, h, dx, dy};
+    *c = {sx, sy, w, h, x, y};
     return true;
+}
+
+// Byte offset of pixel (x, y) in rows of `pitch` bytes, in 64 bits: row
+// times pitch overflows an int on a large enough surface.
+inline int64_t fieldmath_offset(int64_t y, int64_t pitch, int64_t x, int64_t bytes_per_pixel) {
+    return y * pitch + x * bytes_per_pixel;
 }

@@ -208,7 +208,7 @@ inline bool place(const Particle& p, int ox, int oy, Placement* out) {
     const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
     if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, p.src_y)) return false;
     if (static_cast<uint32_t>(p.w) > UINT16_MAX || static_cast<uint32_t>(p.h) > UINT16_MAX) return false;
-    *out = {static_cast<int>(sx), p.src_y, p.w, p.h, static_cast<int>(dx), static_cast<int>(dy)};
+    *out = {sx, p.src_y, p.w, p.h, dx, dy};
     return true;
 }
 
@@ -261,7 +261,8 @@ void spread_pixels_of(const SDL_Surface* sheet) {
     const Uint32 key = sheet->format->colorkey;
     Uint32* out = spread_sheet.data();
     for (int y = 0; y < sheet->h; y++) {
-        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) + y * sheet->pitch);
+        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) +
+                                                            fieldmath_offset(y, sheet->pitch, 0, 2));
         for (int x = 0; x < sheet->w; x++) *out++ = row[x] == key ? SPREAD_KEY : spread_565(row[x]);
     }
 }
@@ -296,8 +297,8 @@ template <int W, int H>
 inline void blend_block(const Uint32* src, int sw, Uint8* dst, int tpitch, Uint32 a5) {
 #pragma GCC unroll 6
     for (int y = 0; y < H; y++) {
-        Uint16* row = reinterpret_cast<Uint16*>(dst + y * tpitch);
-        const Uint32* s = src + y * sw;
+        Uint16* row = reinterpret_cast<Uint16*>(dst + static_cast<ptrdiff_t>(y) * tpitch);
+        const Uint32* s = src + static_cast<ptrdiff_t>(y) * sw;
 #pragma GCC unroll 6
         for (int x = 0; x < W; x++)
             if (s[x] != SPREAD_KEY) row[x] = blend_565(s[x], row[x], a5);
@@ -328,11 +329,12 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         const bool whole = c.sx >= 0 && c.sy >= 0 && c.sx + c.w <= sw && c.sy + c.h <= sh && c.dx >= clip_x0 &&
                            c.dy >= clip_y0 && c.dx + c.w <= clip_x1 && c.dy + c.h <= clip_y1;
         if (!whole && !fieldmath_clip(sheet, target, &c)) continue;
-        const Uint32* src = sheet_pixels + c.sy * sw + c.sx;
-        Uint8* dst = target_pixels + c.dy * tpitch + c.dx * 2;
+        const Uint32* src = sheet_pixels + fieldmath_offset(c.sy, sw, c.sx, 1);
+        Uint8* dst = target_pixels + fieldmath_offset(c.dy, tpitch, c.dx, 2);
+        const int w = static_cast<int>(c.w), h = static_cast<int>(c.h);
         if (alpha != 255) {
             const Uint32 a5 = alpha >> 3;
-            switch (c.w << 4 | c.h) {
+            switch (w << 4 | h) {
                 case 0x11: blend_block<1, 1>(src, sw, dst, tpitch, a5); continue;
                 case 0x22: blend_block<2, 2>(src, sw, dst, tpitch, a5); continue;
                 case 0x44: blend_block<4, 4>(src, sw, dst, tpitch, a5); continue;
@@ -341,12 +343,12 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
             }
         }
         Uint16* row = reinterpret_cast<Uint16*>(dst);
-        switch (c.w) {
-            case 1: draw_rows<1>(src, sw, row, tpitch, 1, c.h, alpha); break;
-            case 2: draw_rows<2>(src, sw, row, tpitch, 2, c.h, alpha); break;
-            case 4: draw_rows<4>(src, sw, row, tpitch, 4, c.h, alpha); break;
-            case 6: draw_rows<6>(src, sw, row, tpitch, 6, c.h, alpha); break;
-            default: draw_rows<0>(src, sw, row, tpitch, c.w, c.h, alpha); break;
+        switch (w) {
+            case 1: draw_rows<1>(src, sw, row, tpitch, 1, h, alpha); break;
+            case 2: draw_rows<2>(src, sw, row, tpitch, 2, h, alpha); break;
+            case 4: draw_rows<4>(src, sw, row, tpitch, 4, h, alpha); break;
+            case 6: draw_rows<6>(src, sw, row, tpitch, 6, h, alpha); break;
+            default: draw_rows<0>(src, sw, row, tpitch, w, h, alpha); break;
         }
     }
     return i;

@@ -185,6 +185,11 @@ void shots_draw(SDL_Surface* surface, int ox, int oy) {
     }
 }
 
+void shots_release_shadow_view() {
+    if (shadow_view.view) SDL_FreeSurface(shadow_view.view);
+    shadow_view = {nullptr, nullptr};
+}
+
 void shot_delete(Shot* shot) {
     if (!shot || shot == &shots_head) return;
     shot->prev->next = shot->next;

@@ -8,9 +8,9 @@
 
 #include "../data/data.h"
 #include "../main/kestrin.h"
-#include "bfield.h"
 #include "fieldmath.h"
 #include "particles.h"
+#include "sprite.h"
 
 Unit units_head;
 Unit* units_tail = &units_head;
@@ -43,6 +43,8 @@ constexpr int32_t WRECK_TIME = 20000;
 // Shared by the three spawn operations: create, mark the vehicle's lane,
 // append, and send the unit straight along its lane.
 void spawn(int32_t type, int lane, int dx, int y, double speed, double target_y) {
+    // A lane the table does not have would mark a flag outside it.
+    if (lane < 0 || lane >= LANE_COUNT) return;
     const UnitType& t = unit_types[type];
     const Vector start = {120.0 + 20.0 * lane + dx, static_cast<double>(y), 0.0};
     Unit* u = unit_create(type, img_units, t.src_x, t.src_y, t.w, t.h, t.frame_count, t.anim_speed, speed, &start);
@@ -243,9 +245,9 @@ void units_damage(int x, int y, int radius) {
 
 void units_draw(SDL_Surface* surface, int ox, int oy) {
     for (Unit* u = units_head.next; u; u = u->next) {
-        const int frame = static_cast<int>(u->anim);
-        bfield_blit_sprite(u->image, u->src_x + frame * u->w, u->src_y + u->row_offset, u->w, u->h, surface,
-                       fieldmath_trunc(u->pos.x - ox), fieldmath_trunc(u->pos.y - oy));
+        const int64_t frame = fieldmath_trunc(u->anim);
+        sprite_blit(u->image, u->src_x + frame * u->w, static_cast<int64_t>(u->src_y) + u->row_offset, u->w, u->h,
+                    surface, fieldmath_trunc(u->pos.x - ox), fieldmath_trunc(u->pos.y - oy));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../main/kestrin.h"
+#include "../battlefield/shots.h"
 
 SDL_Surface *img_ground = nullptr, *img_particles = nullptr, *img_crater = nullptr,
             *img_small_crater = nullptr, *img_units = nullptr, *img_trees = nullptr,
@@ -248,6 +249,7 @@ void data_delete() {
     free_image(&img_small_crater);
     free_image(&img_units);
     free_image(&img_trees);
+    shots_release_shadow_view();
     free_image(&img_shots);
     free_image(&img_ammo);
     free_image(&img_logo);

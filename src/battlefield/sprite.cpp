@@ -1,0 +1,49 @@
+#include "sprite.h"
+
+#include "fieldmath.h"
+
+bool sprite_same_format(const SDL_Surface* a, const SDL_Surface* b) {
+    const SDL_PixelFormat* f = a->format;
+    const SDL_PixelFormat* g = b->format;
+    return f->BitsPerPixel == g->BitsPerPixel && f->BytesPerPixel == g->BytesPerPixel && !f->palette &&
+           !g->palette && f->Rmask == g->Rmask && f->Gmask == g->Gmask && f->Bmask == g->Bmask &&
+           f->Amask == g->Amask;
+}
+
+namespace {
+
+// A sheet and a target between which SDL's colour-keyed blit is a plain
+// copy of every pixel that is not the key.
+bool plain_keyed_pair(const SDL_Surface* src, const SDL_Surface* dst) {
+    const Uint32 special = SDL_SRCALPHA | SDL_RLEACCEL | SDL_HWSURFACE | SDL_HWACCEL;
+    return src && dst && src != dst && (src->flags & SDL_SRCCOLORKEY) && !(src->flags & special) &&
+           !(dst->flags & (SDL_HWSURFACE | SDL_HWACCEL)) && src->format->BytesPerPixel == 2 &&
+           src->format->Amask == 0 && !src->locked && !dst->locked && !SDL_MUSTLOCK(src) && !SDL_MUSTLOCK(dst) &&
+           src->pixels && dst->pixels && sprite_same_format(src, dst);
+}
+
+}  // namespace
+
+// One SDL blit per sprite costs more in SDL's set-up than the few hundred
+// pixels of a unit or a tree; between plain 16-bit surfaces of one format
+// the same pixels are copied here, clipped as SDL_UpperBlit clips.
+void sprite_blit(SDL_Surface* src, int64_t sx, int64_t sy, int w, int h, SDL_Surface* dst, int64_t dx, int64_t dy) {
+    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
+    if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
+    if (!plain_keyed_pair(src, dst)) {
+        fieldmath_blit(src, static_cast<int>(sx), static_cast<int>(sy), w, h, dst, dx, dy);
+        return;
+    }
+    FieldBlit blit{sx, sy, w, h, dx, dy};
+    if (!fieldmath_clip(src, dst, &blit)) return;
+    const Uint32 key = src->format->colorkey;
+    const Uint8* from = static_cast<const Uint8*>(src->pixels) + fieldmath_offset(blit.sy, src->pitch, blit.sx, 2);
+    Uint8* to = static_cast<Uint8*>(dst->pixels) + fieldmath_offset(blit.dy, dst->pitch, blit.dx, 2);
+    const int cw = static_cast<int>(blit.w);
+    for (int64_t r = 0; r < blit.h; r++, from += src->pitch, to += dst->pitch) {
+        const Uint16* a = reinterpret_cast<const Uint16*>(from);
+        Uint16* b = reinterpret_cast<Uint16*>(to);
+        for (int c = 0; c < cw; c++)
+            if (a[c] != key) b[c] = a[c];
+    }
+}
