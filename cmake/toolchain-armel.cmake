@@ -11,14 +11,19 @@ endif()
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+# Another toolchain (one matching a console's older C library) by its prefix:
+#   -DKESTRIN_CROSS_PREFIX=<dir>/arm-linux-
+if(NOT KESTRIN_CROSS_PREFIX)
+  set(KESTRIN_CROSS_PREFIX arm-linux-gnueabi-)
+endif()
+set(CMAKE_C_COMPILER ${KESTRIN_CROSS_PREFIX}gcc)
+set(CMAKE_CXX_COMPILER ${KESTRIN_CROSS_PREFIX}g++)
 
 if(NOT KESTRIN_ARM_SYSROOT)
   message(FATAL_ERROR "set KESTRIN_ARM_SYSROOT to the armel sysroot (scripts/arm-sysroot.sh)")
 endif()
 # try_compile projects read this file again and need the sysroot too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRIN_ARM_SYSROOT)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESTRIN_ARM_SYSROOT KESTRIN_CROSS_PREFIX)
 
 # 64-bit file offsets: a 32-bit program under qemu on a 64-bit host sees the
 # host's 64-bit directory offsets, which the 32-bit readdir rejects with

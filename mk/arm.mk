@@ -1,6 +1,6 @@
 # The console build: Debian's armel cross compiler, the test suite under
 # qemu's user-mode ARM926, and guest instructions per frame.
-#   make check-arm   sysroot, cross build (desktop and console homes), ctest under qemu
+#   make check-arm   sysroot, cross build (desktop and console homes), no VFP/NEON code, ctest under qemu
 #   make bench-arm   guest instructions per typical and per saturated frame
 ARM_BUILD ?= build-arm
 ARM_GP2X_BUILD ?= $(ARM_BUILD)-gp2x
@@ -47,8 +47,12 @@ build-arm-gp2x: arm-sysroot arm-host-data
 	cmake --build $(ARM_GP2X_BUILD) -j$(JOBS) --target kestrin
 
 # Death tests fork without re-executing the test binary (the re-exec would
-# be an ARM program started by the host kernel).
+# be an ARM program started by the host kernel). First every ARM program of
+# both builds is searched for VFP and NEON instructions, which qemu's ARM926
+# runs and the console's CPU traps on.
+ARM_CROSS ?= arm-linux-gnueabi-
 check-arm: build-arm build-arm-gp2x
+	@bash scripts/arm-fpu-scan.sh $(ARM_CROSS) --self-check $(ARM_BUILD) $(ARM_GP2X_BUILD)
 	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
 
 $(ARM_PLUGIN): tools/qemu-plugin/insn_count.c

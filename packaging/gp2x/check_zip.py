@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Checks the console's card zip against what went into it: the folder
+kestrin/ with an ARM program kestrin.gpe (mode 755), every image and sound of
+the data directory byte for byte in gfx/ and sounds/, the 32x32 icon
+kestrin.png, README.txt with the version filled in; sorted entries, one fixed
+time stamp, nothing else. With --self-test it first proves that it refuses
+zips broken in each of those ways.
+
+usage: check_zip.py [--self-test] CARD.zip VERSION DATA_DIR ICON_PNG
+"""
+import io
+import os
+import struct
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mkzip  # noqa: E402  the card's layout, stamp and modes
+
+ELF_ARM = 40
+
+
+def png_size(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", data[16:24])
+
+
+def elf_problems(data):
+    if data[:4] != b"\x7fELF":
+        return ["kestrin.gpe is not an ELF program"]
+    found = []
+    if data[4] != 1 or data[5] != 1:
+        found.append("kestrin.gpe is not a 32-bit little-endian program")
+    e_type, e_machine = struct.unpack("<HH", data[16:20])
+    if e_machine != ELF_ARM:
+        found.append("kestrin.gpe is built for machine %d, not ARM" % e_machine)
+    if e_type not in (2, 3):
+        found.append("kestrin.gpe is not an executable (ELF type %d)" % e_type)
+    return found
+
+
+def expected_names(data_dir):
+    names = {mkzip.FOLDER, mkzip.FOLDER + "README.txt", mkzip.FOLDER + "kestrin.gpe",
+             mkzip.FOLDER + "kestrin.png"}
+    for sub in mkzip.DATA_SUBDIRS:
+        names.add(mkzip.FOLDER + sub + "/")
+        src = os.path.join(data_dir, sub)
+        for n in os.listdir(src):
+            if os.path.isfile(os.path.join(src, n)):
+                names.add(mkzip.FOLDER + sub + "/" + n)
+    return names
+
+
+def problems(zip_bytes, version, data_dir, icon):
+    try:
+        z = zipfile.ZipFile(io.BytesIO(zip_bytes))
+    except zipfile.BadZipFile as e:
+        return ["not a zip: %s" % e]
+    found = []
+    if z.testzip() is not None:
+        found.append("damaged entry: %s" % z.testzip())
+    infos = z.infolist()
+    names = [i.filename for i in infos]
+    if names != sorted(names):
+        found.append("entries are not sorted")
+    if len(set(names)) != len(names):
+        found.append("an entry stands twice")
+    want = expected_names(data_dir)
+    for n in sorted(want - set(names)):
+        found.append("missing: " + n)
+    for n in sorted(set(names) - want):
+        found.append("not ours: " + n)
+    if not any(n.endswith(".bmp") for n in want) or not any(n.endswith(".wav") for n in want):
+        found.append("the data directory %s has no images or no sounds" % data_dir)
+    for i in infos:
+        if i.date_time != mkzip.STAMP:
+            found.append("%s is stamped %s" % (i.filename, i.date_time))
+        if i.filename.endswith("/"):
+            continue
+        mode = (i.external_attr >> 16) & 0o777
+        want_mode = 0o755 if i.filename.endswith(".gpe") else 0o644
+        if mode != want_mode:
+            found.append("%s has mode %o" % (i.filename, mode))
+    for sub in mkzip.DATA_SUBDIRS:
+        for n in sorted(names):
+            prefix = mkzip.FOLDER + sub + "/"
+            if n.startswith(prefix) and n != prefix and n in want:
+                if z.read(n) != mkzip.read(os.path.join(data_dir, sub, n[len(prefix):])):
+                    found.append("%s differs from the build's data" % n)
+    if mkzip.FOLDER + "kestrin.gpe" in names:
+        found += elf_problems(z.read(mkzip.FOLDER + "kestrin.gpe"))
+    if mkzip.FOLDER + "kestrin.png" in names:
+        png = z.read(mkzip.FOLDER + "kestrin.png")
+        if png_size(png) != (32, 32):
+            found.append("kestrin.png is not a 32x32 PNG (%s)" % (png_size(png),))
+        elif png != mkzip.read(icon):
+            found.append("kestrin.png is not the icon the art tool drew")
+    if mkzip.FOLDER + "README.txt" in names:
+        text = z.read(mkzip.FOLDER + "README.txt").decode("utf-8", "replace")
+        if "@VERSION@" in text or version not in text:
+            found.append("README.txt does not name version %s" % version)
+    return found
+
+
+def rebuilt(zip_bytes, change):
+    """The zip with change(name, info, data) -> [(info, data)...] applied to
+    every entry, in the same order."""
+    src = zipfile.ZipFile(io.BytesIO(zip_bytes))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as dst:
+        for info in src.infolist():
+            for new_info, data in change(info.filename, info, src.read(info)):
+                dst.writestr(new_info, data)
+    return out.getvalue()
+
+
+def self_test(good, version, data_dir, icon):
+    sound = next(n for n in sorted(expected_names(data_dir)) if n.endswith(".wav"))
+    image = next(n for n in sorted(expected_names(data_dir)) if n.endswith(".bmp"))
+
+    def drop(target):
+        return lambda n, i, d: [] if n == target else [(i, d)]
+
+    def replace(target, f):
+        return lambda n, i, d: [(i, f(d))] if n == target else [(i, d)]
+
+    def add_after(target, name):
+        return lambda n, i, d: [(i, d)] + ([(mkzip.entry(name, 0o100644), b"x")] if n == target else [])
+
+    def restamp(target):
+        def change(n, i, d):
+            if n != target:
+                return [(i, d)]
+            j = mkzip.entry(n, 0o100644)
+            j.date_time = (2026, 12, 24, 1, 0, 0)
+            return [(j, d)]
+        return change
+
+    def folder_after_its_first_file():
+        held = []
+
+        def change(n, i, d):
+            if n == mkzip.FOLDER:
+                held.append((i, d))
+                return []
+            out = [(i, d)] + held
+            held.clear()
+            return out
+        return change
+
+    def remode(target, mode):
+        def change(n, i, d):
+            return [(mkzip.entry(n, mode), d)] if n == target else [(i, d)]
+        return change
+
+    gpe = mkzip.FOLDER + "kestrin.gpe"
+    png = mkzip.FOLDER + "kestrin.png"
+    broken = {
+        "a sound left out": drop(sound),
+        "an image changed": replace(image, lambda d: d[:-1] + bytes([d[-1] ^ 1])),
+        "a stray file": add_after(sound, mkzip.FOLDER + "sounds/stray.wav"),
+        "an x86 program": replace(gpe, lambda d: d[:18] + struct.pack("<H", 62) + d[20:]),
+        "a program without its x bit": remode(gpe, 0o100644),
+        "a 64 px icon": replace(png, lambda d: d[:16] + struct.pack(">II", 64, 64) + d[24:]),
+        "no icon": drop(png),
+        "a time stamp of its own": restamp(image),
+        "unsorted entries": folder_after_its_first_file(),
+        "no text": drop(mkzip.FOLDER + "README.txt"),
+    }
+    failed = False
+    for what, change in broken.items():
+        if not problems(rebuilt(good, change), version, data_dir, icon):
+            print("check_zip: self-test: a zip with %s passes the check" % what)
+            failed = True
+    if problems(rebuilt(good, lambda n, i, d: [(i, d)]), version, data_dir, icon):
+        print("check_zip: self-test: the zip copied entry by entry fails the check")
+        failed = True
+    if failed:
+        sys.exit(1)
+    print("check_zip: self-test: %d broken zips refused" % len(broken))
+
+
+def main(argv):
+    args = argv[1:]
+    test_first = args[:1] == ["--self-test"]
+    if test_first:
+        args = args[1:]
+    if len(args) != 4:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    card, version, data_dir, icon = args
+    good = mkzip.read(card)
+    if test_first:
+        self_test(good, version, data_dir, icon)
+    found = problems(good, version, data_dir, icon)
+    for p in found:
+        print("check_zip: %s: %s" % (card, p))
+    if found:
+        sys.exit(1)
+    print("check_zip: %s: %d entries as they should be" % (card, len(zipfile.ZipFile(card).infolist())))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
