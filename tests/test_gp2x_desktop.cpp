@@ -1,5 +1,5 @@
 // The desktop stand-in: keyboard and pad mapped onto the console's button
-// word, the test seams, focus-aware warping, presentation pacing's schedule,
+// word, the test seams, a pointer never warped, presentation pacing's schedule,
 // the silent-audio fallback, and that /dev/mem is never opened or mapped.
 #include <gtest/gtest.h>
 
@@ -141,34 +141,19 @@ TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {
     EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT);
 }
 
-TEST(GP2XDesktopWarp, OnlyWithInputAndMouseFocus) {
-    struct {
-        Uint8 state;
-        bool warp;
-    } const cases[] = {
-        {0, false},
-        {SDL_APPACTIVE, false},
-        {SDL_APPINPUTFOCUS, false},
-        {SDL_APPMOUSEFOCUS, false},
-        {SDL_APPACTIVE | SDL_APPMOUSEFOCUS, false},
-        {SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, true},
-        {SDL_APPACTIVE | SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(gp2x_warp_allowed(c.state), c.warp) << int(c.state);
-}
-
-TEST_F(GP2XDesktopSDL, WarpFollowsTheWindowsFocus) {
+TEST_F(GP2XDesktopSDL, ThePlayersPointerIsNeverWarped) {
+    // SDL's dummy driver moves its own pointer on a warp, so one would show.
+    SDL_WarpMouse(200, 100);
     int x0, y0;
     SDL_GetMouseState(&x0, &y0);
-    gp2x_warp_mouse(123, 45);
-    int x, y;
-    SDL_GetMouseState(&x, &y);
-    if (gp2x_warp_allowed(SDL_GetAppState())) {
-        EXPECT_EQ(x, 123);
-        EXPECT_EQ(y, 45);
-    } else {
-        EXPECT_EQ(x, x0);
-        EXPECT_EQ(y, y0);
+    ASSERT_EQ(x0, 200);
+    ASSERT_EQ(y0, 100);
+    for (Uint16 x : {123, 0, 639}) {
+        gp2x_warp_mouse(x, 45);
+        int x1, y1;
+        SDL_GetMouseState(&x1, &y1);
+        EXPECT_EQ(x1, 200);
+        EXPECT_EQ(y1, 100);
     }
 }
 

@@ -1,9 +1,12 @@
 // The console's register code, built for both homes: the console reads the
 // real window, the desktop's tests point the window at memory of their own.
+// Also the quit record, which both homes share.
 #include "gp2x_joystick.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <csignal>
 
 int gp2x_dev = 0;
 volatile uint32_t* gp2x_memregl = nullptr;
@@ -112,4 +115,33 @@ void gp2x_joystick_deinit() {
     gp2x_memregs = nullptr;
     if (gp2x_dev != 0) close(gp2x_dev);
     gp2x_dev = 0;
+}
+
+namespace {
+// Written from SDL's signal handler (SIGINT, SIGTERM) as well.
+volatile sig_atomic_t quit_seen = 0;
+}  // namespace
+
+void gp2x_note_quit(const SDL_Event* event) {
+    if (event && event->type == SDL_QUIT) quit_seen = 1;
+}
+
+int gp2x_quit_filter(const SDL_Event* event) {
+    gp2x_note_quit(event);
+    return 1;
+}
+
+bool gp2x_quit_requested() {
+    if (quit_seen) return true;
+    // A quit pushed with SDL_PushEvent passes no filter.
+    SDL_Event event;
+    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) quit_seen = 1;
+    return quit_seen != 0;
+}
+
+void gp2x_forget_quit() {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+    }
+    quit_seen = 0;
 }

@@ -53,12 +53,24 @@ extern uint32_t (*gp2x_button_hook)();
 void gp2x_flip(SDL_Surface* surface);
 // SDL_UpdateRects with the same pacing as gp2x_flip.
 void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects);
-// SDL_WarpMouse, which on a desktop happens only while the window has input
-// and mouse focus so the player's mouse can always leave the window.
+// SDL_WarpMouse on the console, where SDL's pointer follows the crosshair. A
+// desktop's pointer is the player's: it is never moved there.
 void gp2x_warp_mouse(Uint16 x, Uint16 y);
 // Mix_OpenAudio; on a desktop without a sound device it says so in one line
 // and opens SDL's dummy driver so the game runs silent. Result as Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
+
+// Quitting from outside the game: the window's close button, SIGINT and
+// SIGTERM all reach SDL as SDL_QUIT. gp2x_joystick_init installs
+// gp2x_quit_filter, which records one and keeps every event; the record
+// stays, so a quit that a full queue or a filter dropped is still seen.
+int gp2x_quit_filter(const SDL_Event* event);
+// Records the quit an event carries; for filters that drop what they see.
+void gp2x_note_quit(const SDL_Event* event);
+// True once a quit was recorded or an SDL_QUIT waits in the queue.
+bool gp2x_quit_requested();
+// Test seam: forgets a recorded quit and the quit events in the queue.
+void gp2x_forget_quit();
 
 // Presentation cap of gp2x_flip and gp2x_update_rects on a desktop, in frames
 // per second; 0 turns the pacing off (tests that run many frames).
@@ -70,8 +82,6 @@ uint32_t gp2x_keys_word(const Uint8* keys);
 // Word from pad 0: hat 0, axes 0/1 and a bit per button (bit i = button i).
 uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
-// True when SDL_GetAppState's flags allow moving the player's mouse.
-bool gp2x_warp_allowed(Uint8 app_state);
 // When the next frame may be shown, in nanoseconds of a steady clock: one
 // period after the previous present, but never earlier than now, so a stall
 // is not made up afterwards by a burst of frames.

@@ -1,6 +1,6 @@
 // The desktop's stand-in for the console: the button word from keyboard and
-// pad 0, presentation paced like the console's display, a mouse that can leave
-// the window, and a silent game where there is no sound device. /dev/mem is
+// pad 0, presentation paced like the console's display, a pointer that is left
+// to the player, and a silent game where there is no sound device. /dev/mem is
 // never opened here: on a PC it is other devices' physical memory.
 #include <SDL_mixer.h>
 
@@ -88,11 +88,6 @@ uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons
     return word;
 }
 
-bool gp2x_warp_allowed(Uint8 app_state) {
-    constexpr Uint8 both = SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS;
-    return (app_state & both) == both;
-}
-
 int64_t gp2x_pace_due(int64_t now_ns, int64_t last_ns, int64_t period_ns) {
     int64_t due = last_ns + period_ns;
     return due > now_ns ? due : now_ns;
@@ -102,6 +97,7 @@ void gp2x_joystick_init() {
     // Nothing to map; the exit handler is kept so both homes shut down alike.
     if (!atexit_registered) atexit(gp2x_joystick_deinit);
     atexit_registered = true;
+    SDL_SetEventFilter(gp2x_quit_filter);
 }
 
 uint32_t gp2x_joystick_read() {
@@ -129,8 +125,9 @@ void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects) {
     pace();
 }
 
-void gp2x_warp_mouse(Uint16 x, Uint16 y) {
-    if (gp2x_warp_allowed(SDL_GetAppState())) SDL_WarpMouse(x, y);
+void gp2x_warp_mouse(Uint16, Uint16) {
+    // The mouse has no part in the game; pulling the player's pointer onto
+    // the crosshair would only keep it from leaving the window.
 }
 
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {

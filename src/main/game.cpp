@@ -66,25 +66,34 @@ void game_finalize(int show_result) {
         result_line(230, text);
         result_line(290, "Sign here:");
         gp2x_flip(screen);
-        InputString2(screen, ft_chart, 320, 320, NAME_LENGTH, player_name);
+        // Asked to quit before the name entry: the result is signed with the
+        // name as it stands rather than thrown away.
+        if (!gp2x_quit_requested()) InputString2(screen, ft_chart, 320, 320, NAME_LENGTH, player_name);
         chart_add_entry(player_name, player_score);
     }
     chart_save();
 }
 
-int all_filter(const SDL_Event*) { return 0; }
+// Drops every event, but a quit is still recorded: the program must end.
+int all_filter(const SDL_Event* event) {
+    gp2x_note_quit(event);
+    return 0;
+}
 
 void wait_for_input() {
     // Whatever was pressed before the result was on the screen must not
-    // dismiss it.
+    // dismiss it; a quit among it is kept. (Setting a filter throws the queue
+    // away: a quit waiting there is recorded first.)
+    gp2x_quit_requested();
     SDL_EventFilter previous = SDL_GetEventFilter();
     SDL_SetEventFilter(all_filter);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+    while (SDL_PollEvent(&event)) gp2x_note_quit(&event);
     SDL_SetEventFilter(previous);
     for (;;) {
+        if (gp2x_quit_requested()) return;
         if (!SDL_WaitEvent(&event)) return;
+        gp2x_note_quit(&event);
         if (event.type == SDL_KEYDOWN || event.type == SDL_JOYBUTTONDOWN || event.type == SDL_QUIT) return;
     }
 }

@@ -6,4 +6,5 @@
 void game_init();
 void game_finalize(int show_result);
 void wait_for_input();
+// Drops every event; a quit among them is still recorded.
 int all_filter(const SDL_Event* event);

@@ -237,6 +237,18 @@ int main_loop_frame(LoopState* loop) {
         return 1;
     }
 
+    // A quit from outside (the close button, Ctrl-C, SIGTERM) leaves the way
+    // the player would: a game as with Escape, nothing saved, then the program.
+    // It waits for no input delay; a finished game was saved just above.
+    if (gp2x_quit_requested()) {
+        if (state == STATE_GAME || state == STATE_PAUSE) {
+            game_finalize(0);
+            state = STATE_CHART;
+        }
+        loop->quit = 1;
+        return 0;
+    }
+
     if (loop->input_delay > 0) {
         loop->last_ticks = ticks;
         return 1;

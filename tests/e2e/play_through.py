@@ -13,6 +13,7 @@ the name entry (over a chart that any result enters) and the saved chart.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,34 +50,104 @@ def hold(key, seconds):
     xdo("keyup", key)
 
 
+QUANT = bytes(v & 0xF8 for v in range(256))  # what a 16-bit picture keeps of a channel
+
+
+def load_cursor_frames():
+    """The crosshair's four square frames side by side in the game's
+    cursors.bmp (24-bit); black is see-through. Each frame: its size, its
+    opaque pixels (dx, dy, quantised RGB) and its longest row of them, the
+    part looked for first."""
+    b = open(os.path.join(DATA, "gfx", "cursors.bmp"), "rb").read()
+    offset = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    stride = (w * 3 + 3) & ~3
+    frames = []
+    for f in range(4):
+        pixels, best = [], (0, 0, 0)  # (length, dx, dy)
+        for y in range(h):
+            row = b[offset + (h - 1 - y) * stride:]
+            run = 0
+            for x in range(h):
+                bl, g, r = row[(f * h + x) * 3:(f * h + x) * 3 + 3]
+                if r or g or bl:
+                    pixels.append((x, y, bytes((r, g, bl)).translate(QUANT)))
+                    run += 1
+                    if run > best[0]:
+                        best = (run, x - run + 1, y)
+                else:
+                    run = 0
+        length, ax, ay = best
+        anchor = b"".join(c for (x, y, c) in pixels if y == ay and ax <= x < ax + length)
+        frames.append((pixels, ax, ay, anchor))
+    return h, frames
+
+
+CURSOR_SIZE, CURSOR_FRAMES = None, None
+
+
+def screen_picture():
+    out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
+                         timeout=20).stdout
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", out)
+    if not m:
+        return None
+    return int(m.group(1)), int(m.group(2)), out[m.end():].translate(QUANT)
+
+
 def pointer():
-    m = re.search(r"x:(-?\d+) y:(-?\d+)", xdo("getmouselocation"))
-    return (int(m.group(1)), int(m.group(2))) if m else None
+    """Where the crosshair's centre is, found by its pixels in a picture of
+    the screen: the game leaves X's pointer to the player."""
+    global CURSOR_SIZE, CURSOR_FRAMES
+    if CURSOR_FRAMES is None:
+        CURSOR_SIZE, CURSOR_FRAMES = load_cursor_frames()
+    pic = screen_picture()
+    if pic is None:
+        return None
+    w, h, q = pic
+    for pixels, ax, ay, anchor in CURSOR_FRAMES:
+        at = q.find(anchor)
+        while at >= 0:
+            if at % 3 == 0:
+                sx, sy = (at // 3) % w, (at // 3) // w
+                left, top = sx - ax, sy - ay
+                if sx + len(anchor) // 3 <= w and all(
+                        0 <= left + x < w and 0 <= top + y < h and
+                        q[((top + y) * w + left + x) * 3:((top + y) * w + left + x) * 3 + 3] == c
+                        for (x, y, c) in pixels):
+                    return (left + CURSOR_SIZE // 2, top + CURSOR_SIZE // 2)
+            at = q.find(anchor, at + 1)
+    return None
 
 
 def move_to(x, y, pos):
-    """Moves the crosshair with the arrow keys. The game puts the X pointer on
-    its crosshair every frame, so the pointer tells where the crosshair is."""
+    """Moves the crosshair with the arrow keys, one axis after the other:
+    held for about the time the distance takes at 5 pixels a frame and 60
+    frames a second, then looked for again, so that a slower frame rate only
+    costs another round."""
+    now = pointer()
+    if now is None:
+        # Off the screen at the start (it begins at 0, 0): bring it on.
+        xdo("keydown", "Right", "Down")
+        time.sleep(0.2)
+        xdo("keyup", "Right", "Down")
+        now = pointer()
+        if now is None:
+            return pos
     for axis, target, less, more in ((0, x, "Left", "Right"), (1, y, "Up", "Down")):
-        for _ in range(4):
-            now = pointer()
-            if now is None:
+        for _ in range(12):
+            distance = abs(now[axis] - target)
+            if distance <= 3:
                 break
-            pos = now
-            if abs(pos[axis] - target) <= 6:
-                break
-            key = more if pos[axis] < target else less
-            going_up = key == more
-            xdo("keydown", key)
-            deadline = time.time() + 5
-            while time.time() < deadline:
-                now = pointer()
-                if now and ((now[axis] >= target - 3) if going_up else (now[axis] <= target + 3)):
-                    break
-                time.sleep(0.005)
-            xdo("keyup", key)
-            time.sleep(0.1)
-    return pointer() or pos
+            key = more if now[axis] < target else less
+            # Never past the target: a little short, at most the whole way.
+            hold(key, max(0.01, distance / 300.0 - 0.03))
+            time.sleep(0.06)
+            found = pointer()
+            if found is None:
+                return now
+            now = found
+    return now
 
 
 class Game:
