@@ -152,8 +152,9 @@ TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
     for (Uint8 ending : endings) {
         SCOPED_TRACE(int(ending));
         SDL_SetEventFilter(own);
-        // Pressed before the wait: must not end it.
-        for (Uint8 early : endings) {
+        // Pressed before the wait: must not end it. (A quit before it does,
+        // since the game must end: test_quit has that.)
+        for (Uint8 early : {Uint8(SDL_KEYDOWN), Uint8(SDL_JOYBUTTONDOWN)}) {
             SDL_Event e{};
             e.type = early;
             SDL_PushEvent(&e);

@@ -98,6 +98,7 @@ inline std::string set_up() {
     if (chdir(home.c_str()) != 0) abort();
     chart_load();
     gp2x_frame_rate_cap = 0;
+    gp2x_forget_quit();  // a quit an earlier test sent would end every wait
     gp2x_button_hook = read_buttons;
     loop_ticks_hook = read_ticks;
     release_all();
