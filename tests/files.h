@@ -1,8 +1,12 @@
 // Small file helpers shared by the tests: whole files in and out, and
 // temporary directories that are removed when the test program ends.
 #pragma once
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +32,18 @@ inline void write(const std::string& path, const std::string& data) {
     if (!f) abort();
     if (!data.empty() && fwrite(data.data(), 1, data.size(), f) != data.size()) abort();
     if (fclose(f) != 0) abort();
+}
+
+// The names in a directory, without "." and "..", sorted.
+inline std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::vector<std::string>& made_dirs() {

@@ -2,8 +2,10 @@
 // environment, working directory and user, what it prints, how it ends.
 #pragma once
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,12 +26,79 @@
 
 namespace process {
 
+// The unprivileged user and group a test run as root drops to.
+constexpr uid_t NOBODY = 65534;
+
 struct Options {
     std::string cwd;
     std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
     bool as_nobody = false;  // drop root so file modes mean something
+    std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
     int timeout_ms = 30000;
 };
+
+// Drops root for good in a forked child; false if that fails.
+inline bool become_nobody() {
+    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+}
+
+// Whether the unprivileged user may reach `path` with `mode` (access(2)'s
+// R_OK, X_OK): asked of a child that becomes that user, since every
+// directory on the way counts.
+inline bool nobody_can(const std::string& path, int mode) {
+    if (geteuid() != 0) return access(path.c_str(), mode) == 0;
+    const pid_t pid = fork();
+    if (pid == 0) _exit(become_nobody() && access(path.c_str(), mode) == 0 ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file or a directory tree a run as nobody needs (the game, its data, a
+// preloaded library) where that user can reach it. A build tree in a
+// directory only root may enter (root's own home, mode 0700) is out of its
+// reach: then the tree is copied once per test program into a directory
+// under /tmp that everyone may enter, readable by all. Gives "" and the
+// reason in *why when not even the copy can be reached.
+inline std::string reachable_by_nobody(const std::string& path, std::string* why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool dir = fs::is_directory(path, ec);
+    const bool program = !dir && access(path.c_str(), X_OK) == 0;
+    const int mode = dir || program ? R_OK | X_OK : R_OK;
+    if (geteuid() != 0 || nobody_can(path, mode)) return path;
+
+    static std::map<std::string, std::string> copies;
+    static std::string base;
+    if (auto it = copies.find(path); it != copies.end()) return it->second;
+    if (base.empty()) base = files::temp_dir("nobody");
+    const std::string copy =
+        base + "/" + std::to_string(copies.size()) + "/" + fs::path(path).filename().string();
+    fs::create_directories(fs::path(copy).parent_path(), ec);
+    if (!ec) fs::copy(path, copy, fs::copy_options::recursive, ec);
+    if (ec) {
+        *why = "cannot copy " + path + " where uid 65534 can reach it: " + ec.message();
+        return "";
+    }
+    // Copies keep the modes of a tree that may be private to root.
+    const auto open_up = [](const fs::path& p) {
+        std::error_code ignored;
+        const fs::perms have = fs::status(p, ignored).permissions();
+        fs::perms add = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        if (fs::is_directory(p, ignored) || (have & fs::perms::owner_exec) != fs::perms::none)
+            add |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(p, add, fs::perm_options::add, ignored);
+    };
+    for (fs::path p = copy; p != fs::path(base).parent_path(); p = p.parent_path()) open_up(p);
+    if (dir)
+        for (const auto& e : fs::recursive_directory_iterator(copy, ec)) open_up(e.path());
+    if (!nobody_can(copy, mode)) {
+        *why = "uid 65534 cannot reach " + path + " nor its copy in " + base;
+        return "";
+    }
+    copies[path] = copy;
+    return copy;
+}
 
 struct Child {
     pid_t pid = -1;
@@ -53,9 +123,11 @@ inline Child start(const std::string& binary, const Options& o) {
             else unsetenv(k.c_str());
         }
         if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
-        if (o.as_nobody && geteuid() == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        if (o.file_size_limit) {
+            const rlimit limit = {*o.file_size_limit, *o.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
         }
+        if (o.as_nobody && geteuid() == 0 && !become_nobody()) _exit(125);
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -4,7 +4,9 @@
 // as it found it unless a finished game replaces it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "xsession.h"
@@ -12,6 +14,33 @@
 namespace {
 
 xsession::Server server;
+
+// The game, its data and the helpers a run needs, where its user finds
+// them: for a run as nobody, copies that user can reach when the build tree
+// is private to root.
+struct Kit {
+    std::string binary = KESTRIN_GAME_BINARY, data = KESTRIN_DATA_DIR, preload = KESTRIN_FASTTIME_LIB,
+                suppressions = KESTRIN_LSAN_SUPPRESSIONS;
+    std::string why_not;  // set when the run cannot be made
+};
+
+const Kit& kit(bool as_nobody) {
+    static const Kit own;
+    static const Kit nobody = [] {
+        Kit k;
+        for (std::string* path : {&k.binary, &k.data, &k.preload, &k.suppressions}) {
+            *path = process::reachable_by_nobody(*path, &k.why_not);
+            if (path->empty()) break;
+        }
+        return k;
+    }();
+    return as_nobody ? nobody : own;
+}
+
+using Play = std::function<void(process::Child&)>;
+
+// Gives up on a game that does not get where it should within this time.
+constexpr auto PATIENCE = std::chrono::seconds(60);
 
 class BadChart : public ::testing::Test {
   protected:
@@ -21,22 +50,34 @@ class BadChart : public ::testing::Test {
     }
     static void TearDownTestSuite() { xsession::stop(server); }
 
-    // Starts the game, waits for its window, lets a few frames pass, runs
-    // `play`, then quits from the title with Escape.
-    process::Child play_and_quit(process::Options opt, void (*play)() = nullptr) {
-        if (opt.cwd.empty()) opt.cwd = KESTRIN_DATA_DIR;
+    // Starts the game, waits for its window and for the chart's line (the
+    // last thing before the frame loop), runs `play`, then quits from the
+    // title with Escape. A test running as nobody first checks
+    // kit(true).why_not.
+    process::Child play_and_quit(process::Options opt, const Play& play = nullptr) {
+        const Kit& k = kit(opt.as_nobody);
+        if (opt.cwd.empty()) opt.cwd = k.data;
         opt.env["DISPLAY"] = server.display;
         opt.env["SDL_VIDEODRIVER"] = std::nullopt;
         opt.env["SDL_AUDIODRIVER"] = "dummy";
+        if (opt.env.count("KESTRIN_TEST_TIME_FACTOR")) opt.env["LD_PRELOAD"] = k.preload;
         // In a sanitizer build: X's own lifetime allocations are not our leaks.
         std::string lsan = getenv("LSAN_OPTIONS") ? std::string(getenv("LSAN_OPTIONS")) + ":" : "";
-        opt.env["LSAN_OPTIONS"] = lsan + "suppressions=" KESTRIN_LSAN_SUPPRESSIONS ":print_suppressions=0";
-        process::Child c = process::start(KESTRIN_GAME_BINARY, opt);
+        opt.env["LSAN_OPTIONS"] = lsan + "suppressions=" + k.suppressions + ":print_suppressions=0";
+        process::Child c = process::start(k.binary, opt);
         bool focused = xsession::focus_game(server);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        if (play) play();
-        xsession::hold(server, "Escape", 300);
-        process::finish(c, 20000);
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (c.output.find("highscore") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            if (!process::pump(c, 100)) break;
+        // A few frames, so that the loop sees the keys that follow.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (play) play(c);
+        // Escape leaves the chart screen and then quits from the title.
+        while (std::chrono::steady_clock::now() < deadline) {
+            xsession::hold(server, "Escape", 200);
+            if (!process::pump(c, 300)) break;
+        }
+        process::finish(c, 5000);
         EXPECT_TRUE(focused) << "no game window appeared:\n" << c.output;
         EXPECT_FALSE(c.timed_out) << c.output;
         EXPECT_EQ(process::exit_code(c), 0) << c.output;
@@ -44,6 +85,9 @@ class BadChart : public ::testing::Test {
         return c;
     }
 };
+
+#define SKIP_UNLESS_NOBODY_CAN_PLAY() \
+    if (!kit(true).why_not.empty()) GTEST_SKIP() << kit(true).why_not;
 
 std::string chart_path(const std::string& home) { return home + "/.kestrin.hscr"; }
 
@@ -99,6 +143,7 @@ TEST_F(BadChart, ChartThatCannotBeReadKeepsTheDefaults) {
         process::Options opt;
         opt.env["HOME"] = home;
         opt.as_nobody = true;
+        SKIP_UNLESS_NOBODY_CAN_PLAY();
         process::Child c = play_and_quit(opt);
         EXPECT_NE(c.output.find("couldn't read highscore file: " + chart_path(home)), std::string::npos)
             << c.output;
@@ -122,6 +167,7 @@ TEST_F(BadChart, OddHomeDirectories) {
         process::Options opt;
         opt.env["HOME"] = home;
         opt.as_nobody = true;
+        SKIP_UNLESS_NOBODY_CAN_PLAY();
         process::Child c = play_and_quit(opt);
         EXPECT_NE(c.output.find("couldn't read highscore file: " + chart_path(home)), std::string::npos)
             << c.output;
@@ -142,12 +188,13 @@ TEST_F(BadChart, OddHomeDirectories) {
 }
 
 TEST_F(BadChart, ScreenshotInAReadOnlyDirectoryFailsSilently) {
+    SKIP_UNLESS_NOBODY_CAN_PLAY();
     // Writable first, to show that the key does reach the game; then read-only.
     for (mode_t mode : {0777, 0555}) {
         SCOPED_TRACE(mode == 0777 ? "writable" : "read-only");
         std::string cwd = files::temp_dir("cwd");
         for (const char* dir : {"gfx", "sounds"}) {
-            std::string target = std::string(KESTRIN_DATA_DIR) + "/" + dir;
+            std::string target = kit(true).data + "/" + dir;
             ASSERT_EQ(symlink(target.c_str(), (cwd + "/" + dir).c_str()), 0);
         }
         chmod(cwd.c_str(), mode);
@@ -155,30 +202,35 @@ TEST_F(BadChart, ScreenshotInAReadOnlyDirectoryFailsSilently) {
         opt.cwd = cwd;
         opt.env["HOME"] = files::temp_dir("home");
         opt.as_nobody = true;
-        process::Child c = play_and_quit(opt, [] { xsession::hold(server, "r", 300); });
+        process::Child c = play_and_quit(opt, [](process::Child&) { xsession::hold(server, "r", 300); });
         EXPECT_EQ(access((cwd + "/screenshot0.bmp").c_str(), F_OK) == 0, mode == 0777) << c.output;
     }
 }
 
 // A whole game, with the game's clock sped up: the first menu entry, 180
-// seconds of game time in a few real ones, the result, then back to the
-// title and quit. The chart is saved at the result.
-void finished_game() {
+// seconds of game time in a few real ones, then Space until the result's
+// wait is over and the chart is saved, which `saved` tells. Space in the
+// game only reloads the gun, and presses before the result are dropped.
+void finished_game(process::Child& c, const std::function<bool(const process::Child&)>& saved) {
     EXPECT_TRUE(xsession::move_to(server, 320, 242)) << "the crosshair did not reach the first entry";
     xsession::hold(server, "x", 100);
-    // Fades, the game and the result screen; Space ends the result's wait
-    // (presses before it are dropped) and then leaves the chart.
-    for (int i = 0; i < 14; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!saved(c)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the game did not reach its save:\n" << c.output;
+            return;
+        }
         xsession::hold(server, "space", 100);
+        if (!process::pump(c, 200)) {
+            ADD_FAILURE() << "the game ended before its save:\n" << c.output;
+            return;
+        }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
 }
 
 process::Options sped_up(const std::string& home) {
     process::Options opt;
     if (!home.empty()) opt.env["HOME"] = home;
-    opt.env["LD_PRELOAD"] = KESTRIN_FASTTIME_LIB;
     opt.env["KESTRIN_TEST_TIME_FACTOR"] = "45";
     std::string asan = getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : "";
     opt.env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
@@ -195,41 +247,88 @@ TEST_F(BadChart, FinishedGameReplacesADamagedChartWithAValidOne) {
     std::string home = files::temp_dir("home");
     std::string garbage = "\x01\x02garbage\n\xff\xfe\nnot a number\n";
     files::write(chart_path(home), garbage);
-    process::Child c = play_and_quit(sped_up(home), finished_game);
+    process::Child c = play_and_quit(sped_up(home), [&](process::Child& game) {
+        finished_game(game, [&](const process::Child&) { return files::read(chart_path(home)) != garbage; });
+    });
     std::string saved = files::read(chart_path(home));
     EXPECT_NE(saved, garbage) << c.output;
     EXPECT_EQ(count_lines(saved), 20) << saved;
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
 }
 
-TEST_F(BadChart, FinishedGameSaysWhyTheChartCannotBeSaved) {
-    struct Case {
-        const char* what;
-        bool directory_in_place, read_only_home, unset_home;
-    } cases[] = {
-        {"a directory in the chart's place", true, false, false},
-        {"a read-only home", false, true, false},
-        {"no home at all", false, false, true},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        std::string home = k.unset_home ? "" : files::temp_dir("home");
-        if (k.directory_in_place) mkdir(chart_path(home).c_str(), 0755);
-        process::Options opt = sped_up(home);
-        if (k.unset_home) opt.env["HOME"] = std::nullopt;
-        if (k.read_only_home) {
-            chmod(home.c_str(), 0555);
-            opt.as_nobody = true;
-        }
-        process::Child c = play_and_quit(opt, finished_game);
-        bool told = c.output.find("couldn't open highscore file: ") != std::string::npos ||
-                    c.output.find("couldn't write highscore file: ") != std::string::npos;
-        EXPECT_TRUE(told) << c.output;
-        if (k.directory_in_place) {
-            struct stat st;
-            EXPECT_EQ(stat(chart_path(home).c_str(), &st), 0);
-            EXPECT_TRUE(S_ISDIR(st.st_mode));
-        }
+// Finished games whose chart cannot be saved: each says why on its own line,
+// leaves whatever is at the chart's place as it was, and ends normally.
+enum class After { DIRECTORY_STAYS, NOTHING_WRITTEN, OLD_CHART_STAYS };
+
+struct Refusal {
+    const char* name;
+    void (*prepare)(const std::string& home, process::Options* opt);
+    const char* says;  // the line, with @ for the chart's path
+    After after;
+};
+
+const char OLD_CHART[] =
+    "Old\n3000\nb\n900\nc\n800\nd\n700\ne\n600\nf\n500\ng\n400\nh\n300\ni\n200\nj\n100\n";
+
+const Refusal refusals[] = {
+    {"DirectoryInItsPlace",
+     [](const std::string& home, process::Options*) { mkdir(chart_path(home).c_str(), 0755); },
+     "couldn't write highscore file: @ (Is a directory)", After::DIRECTORY_STAYS},
+    {"ReadOnlyHome",
+     [](const std::string& home, process::Options* opt) {
+         chmod(home.c_str(), 0555);
+         opt->as_nobody = true;
+     },
+     "couldn't open highscore file: @", After::NOTHING_WRITTEN},
+    {"NoHome", [](const std::string&, process::Options* opt) { opt->env["HOME"] = std::nullopt; },
+     "couldn't open highscore file: $HOME is not set", After::NOTHING_WRITTEN},
+    // A full quota looks the same: the write fails with EFBIG, and the
+    // game lives on to say so and to run its exit handlers.
+    {"FileSizeLimitZero",
+     [](const std::string& home, process::Options* opt) {
+         files::write(chart_path(home), OLD_CHART);
+         opt->file_size_limit = 0;
+     },
+     "couldn't write highscore file: @ (File too large)", After::OLD_CHART_STAYS},
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class FinishedGame : public BadChart, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(FinishedGame, SaysWhyTheChartCannotBeSaved) {
+    const Refusal& r = GetParam();
+    const std::string home = files::temp_dir("home");
+    process::Options opt = sped_up(home);
+    r.prepare(home, &opt);
+    if (opt.as_nobody) SKIP_UNLESS_NOBODY_CAN_PLAY();
+    std::string says = r.says;
+    if (const size_t at = says.find('@'); at != std::string::npos) says.replace(at, 1, chart_path(home));
+    says += "\n";
+    process::Child c = play_and_quit(opt, [&](process::Child& game) {
+        finished_game(game,
+                      [&](const process::Child& g) { return g.output.find(says) != std::string::npos; });
+    });
+    EXPECT_NE(c.output.find(says), std::string::npos) << c.output;
+    struct stat st;
+    switch (r.after) {
+    case After::DIRECTORY_STAYS:
+        EXPECT_TRUE(lstat(chart_path(home).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"})
+            << "a temporary file was left";
+        break;
+    case After::NOTHING_WRITTEN:
+        EXPECT_TRUE(files::listing(home).empty()) << "something was written into the home";
+        break;
+    case After::OLD_CHART_STAYS:
+        EXPECT_EQ(files::read(chart_path(home)), OLD_CHART) << "the old chart was changed";
+        EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"})
+            << "a temporary file was left";
+        break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BadChart, FinishedGame, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 }  // namespace

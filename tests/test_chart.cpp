@@ -45,16 +45,6 @@ std::string printed(const std::function<void()>& fn) {
     return out;
 }
 
-std::vector<std::string> dir_entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows) {
     std::string s;
     for (const auto& r : rows) s += r.first + "\n" + std::to_string(r.second) + "\n";
@@ -130,7 +120,7 @@ TEST_F(Chart, SavedFileIsTwentyLinesWithNamesCutTo18) {
                                {DOTS, 1000},
                                {DOTS, 800},
                                {DOTS, 600}}));
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
     // Loaded back in file order, and nothing is new after a restart.
     EXPECT_EQ(load(), "loading highscores: " + path + "\n");
     EXPECT_STREQ(chart_entries[1].name, "ABCDEFGHIJKLMNOPQR");
@@ -207,7 +197,7 @@ TEST_F(Chart, AChartPathThatIsADirectoryKeepsTheDefaults) {
     // The save cannot replace a directory: it says so and leaves no file behind.
     const std::string out = save();
     EXPECT_EQ(out.rfind("couldn't write highscore file: " + path, 0), 0u) << out;
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"});
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
 }
 
 // A file that opens but fails while it is read (here a link to memory that
@@ -229,7 +219,7 @@ TEST_F(Chart, HomeUnsetGivesBothMessagesWithAPlaceholder) {
     EXPECT_EQ(chart_entries[9].score, 200);
     chart_add_entry("X", 5000);
     EXPECT_EQ(save(), "couldn't open highscore file: $HOME is not set\n");
-    EXPECT_TRUE(dir_entries(home).empty());
+    EXPECT_TRUE(files::listing(home).empty());
 }
 
 // The path is never cut: a home of 300 characters holds the chart itself,
@@ -253,7 +243,7 @@ TEST_F(Chart, ALongHomeIsUsedWhole) {
     const std::string cut = full.substr(0, 127);
     EXPECT_NE(access(cut.c_str(), F_OK), 0) << cut;
     const std::string parent = cut.substr(0, cut.rfind('/'));
-    EXPECT_EQ(dir_entries(parent).size(), 1u) << parent;
+    EXPECT_EQ(files::listing(parent).size(), 1u) << parent;
 }
 
 // A link planted under the temporary name is neither followed nor removed.
@@ -321,7 +311,7 @@ TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("couldn't write highscore file: " + path), std::string::npos) << r.out;
     EXPECT_EQ(files::read(path), OLD_CHART);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 
 // Root writes through file modes, so the directory is made read-only the
@@ -345,7 +335,7 @@ TEST_F(Chart, ASaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("couldn't open highscore file: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(files::read(path), OLD_CHART);
-    EXPECT_EQ(dir_entries(home), std::vector<std::string>{".kestrin.hscr"});
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
 }
 
 // Homes where nothing can be created, even by root.

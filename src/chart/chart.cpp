@@ -1,10 +1,15 @@
 // The high-score chart. The file is twenty plain lines, name then score, in
 // the user's home. It is replaced through a temporary file and a rename, so
 // a save that fails half-way (full disk, file-size limit) never costs the
-// player the chart he already had.
+// player the chart he already had; and only a chart the save could read and
+// may write is replaced, so the save never throws away a chart it could not
+// see.
 #include "chart.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "../data/data.h"
 #include "../text/bfont.h"
@@ -23,21 +30,50 @@ ChartEntry chart_entries[CHART_SIZE + 1];
 namespace {
 
 const char* const CHART_FILE = ".kestrin.hscr";
+const char* const TEMP_INFIX = ".tmp.";
 const char* const DEFAULT_NAME = "............";
 constexpr size_t NAME_LIMIT = 18;
 // Lines are read in pieces of this size; the rest of a longer line is read
 // as the next line, as the file has always been read.
 constexpr int LINE_BUFFER = 32;
+// As many links as the kernel itself follows in one path.
+constexpr int LINK_LIMIT = 40;
+// How long a save waits for another game's save before it goes on alone;
+// a save holds the lock for milliseconds, so only a stopped game waits it out.
+constexpr int LOCK_WAIT_MS = 5000;
+constexpr int LOCK_POLL_MS = 10;
 
 // Stands in for the path in the messages when there is no home to put it in.
 const char* const NO_HOME = "$HOME is not set";
 
-// The full path, however long HOME is: a cut path would name some other file.
+// Entries added this run that no save has yet put into the file. A save adds
+// them to whatever the file holds by then, so two games sharing a home never
+// lose each other's results.
+std::vector<ChartEntry> unsaved;
+
+// The full path, however long HOME is: a cut path would name some other
+// file. An empty HOME names no home at all, not the root directory.
 bool chart_path(std::string* path) {
     const char* home = getenv("HOME");
-    if (!home) return false;
+    if (!home || !*home) return false;
     *path = std::string(home) + "/" + CHART_FILE;
     return true;
+}
+
+std::string directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Messages may be read through a pipe while the game runs on.
+void say(const std::string& line) {
+    fputs(line.c_str(), stdout);
+    fflush(stdout);
+}
+
+void report_write_failure(const std::string& path, const char* reason) {
+    say("couldn't write highscore file: " + path + " (" + reason + ")\n");
 }
 
 void copy_name(char* dst, const char* src) {
@@ -71,12 +107,34 @@ bool read_entries(FILE* f, ChartEntry* entries) {
     return true;
 }
 
-std::string chart_text() {
+// Strictly-less swaps keep equal scores in their order, so a newcomer
+// ranks below everyone who already holds the same score.
+void sort_in(ChartEntry* entries, const ChartEntry& entry) {
+    entries[CHART_SIZE] = entry;
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i < CHART_SIZE; i++) {
+            if (entries[i].score < entries[i + 1].score) {
+                const ChartEntry t = entries[i];
+                entries[i] = entries[i + 1];
+                entries[i + 1] = t;
+                swapped = true;
+            }
+        }
+    }
+}
+
+bool same_entry(const ChartEntry& a, const ChartEntry& b) {
+    return a.score == b.score && strcmp(a.name, b.name) == 0;
+}
+
+std::string chart_text(const ChartEntry* entries) {
     std::string text;
     char score[16];
     for (int i = 0; i < CHART_SIZE; i++) {
-        snprintf(score, sizeof score, "%i", chart_entries[i].score);
-        text += chart_entries[i].name;
+        snprintf(score, sizeof score, "%i", entries[i].score);
+        text += entries[i].name;
         text += '\n';
         text += score;
         text += '\n';
@@ -84,56 +142,260 @@ std::string chart_text() {
     return text;
 }
 
-// A fresh file that cannot be a link planted under the same name.
-int create_temp(const std::string& path, std::string* temp) {
+// Stands for "not a regular file" where an errno value would go.
+constexpr int NOT_A_FILE = -1;
+
+const char* reason_of(int err) {
+    return err == NOT_A_FILE ? "not a regular file" : strerror(err);
+}
+
+// Opens the chart at `path` for reading. Only a regular file is a chart: a
+// FIFO or a terminal would block the game for ever, so nothing else is even
+// opened, and what is opened never blocks. Gives -1 and the reason in *err
+// (an errno value, EISDIR for a directory, or NOT_A_FILE).
+int open_chart(const std::string& path, int* err) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        *err = errno;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *err = S_ISDIR(st.st_mode) ? EISDIR : NOT_A_FILE;
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *err = errno;
+        return -1;
+    }
+    // Whatever took the file's place between the two looks.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *err = NOT_A_FILE;
+        return -1;
+    }
+    return fd;
+}
+
+// Follows the links at the chart's name to the name of the file they end
+// at, which need not exist yet: a link into a folder of dotfiles must keep
+// pointing at the chart, not be replaced by it.
+int resolve_links(const std::string& path, std::string* real) {
+    std::string p = path;
+    for (int hop = 0; hop <= LINK_LIMIT; hop++) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *real = p;
+            return 0;
+        }
+        std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(p.c_str(), target.data(), target.size());
+        if (n < 0) return errno;
+        if (n == 0 || static_cast<size_t>(n) >= target.size()) return ENOENT;
+        const std::string t(target.data(), static_cast<size_t>(n));
+        p = t[0] == '/' ? t : directory_of(p) + "/" + t;
+    }
+    return ELOOP;
+}
+
+// A lock on the folder that holds the chart, for the whole read-merge-write
+// of a save. The folder, not the file: the file is replaced by every save,
+// and it may not exist yet. -1 when no lock can be had; the save then goes
+// on as it would alone.
+int lock_directory(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += LOCK_POLL_MS) {
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= LOCK_WAIT_MS) break;
+        const timespec pause = {0, LOCK_POLL_MS * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    return fd;
+}
+
+// A temporary file left by a save that was killed; its owner's pid is in
+// its name, after the chart's own name.
+bool stale_temp(const char* name, const std::string& prefix, pid_t* owner) {
+    if (strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+    const char* p = name + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = strtol(p, &end, 10);
+    if (end == p || *end != '.' || errno || pid <= 0) return false;
+    const char* attempt = end + 1;
+    if (!*attempt || strspn(attempt, "0123456789") != strlen(attempt)) return false;
+    *owner = static_cast<pid_t>(pid);
+    return true;
+}
+
+void remove_stale_temps(const std::string& dir, const std::string& real) {
+    const std::string prefix = real.substr(real.rfind('/') + 1) + TEMP_INFIX;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        pid_t owner = 0;
+        if (!stale_temp(e->d_name, prefix, &owner) || owner == getpid()) continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        const std::string temp = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(temp.c_str());
+    }
+    closedir(d);
+}
+
+// A fresh file beside the chart that cannot be a link planted under the
+// same name. Made with the mode the umask gives; a save over an existing
+// chart sets the old file's mode before anything is written.
+int create_temp(const std::string& real, std::string* temp) {
     for (int attempt = 0; attempt < 100; attempt++) {
-        *temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(attempt);
-        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        *temp = real + TEMP_INFIX + std::to_string(getpid()) + "." + std::to_string(attempt);
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Makes the rename itself survive a power cut; a failure here loses nothing
-// that the rename has not already replaced, so it is not reported.
-void sync_directory(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// The chart this save writes: what the file holds now, with this run's
+// results added that are not in it yet. The run's results the file already
+// holds stay marked new.
+void merge_into(ChartEntry* merged) {
+    std::vector<ChartEntry> saved_new;
+    for (int i = 0; i < CHART_SIZE; i++)
+        if (chart_entries[i].is_new) saved_new.push_back(chart_entries[i]);
+    for (const ChartEntry& u : unsaved) {
+        for (size_t k = 0; k < saved_new.size(); k++) {
+            if (same_entry(saved_new[k], u)) {
+                saved_new.erase(saved_new.begin() + static_cast<long>(k));
+                break;
+            }
+        }
+    }
+    for (const ChartEntry& s : saved_new) {
+        for (int i = 0; i < CHART_SIZE; i++) {
+            if (!merged[i].is_new && same_entry(merged[i], s)) {
+                merged[i].is_new = 1;
+                break;
+            }
+        }
+    }
+    for (const ChartEntry& u : unsaved) sort_in(merged, u);
 }
 
-void report_write_failure(const std::string& path, int err) {
-    printf("couldn't write highscore file: %s (%s)\n", path.c_str(), strerror(err));
+// Writes `text` to a new file beside `real` and renames it over `real`.
+// `old` is the chart being replaced, or null for a first chart.
+void replace_chart(const std::string& path, const std::string& real, const struct stat* old,
+                   const std::string& text, bool* saved) {
+    std::string temp;
+    const int fd = create_temp(real, &temp);
+    if (fd < 0) {
+        say("couldn't open highscore file: " + path + "\n");
+        return;
+    }
+    if (old) {
+        // The owner first: a change of owner clears the set-id bits.
+        if (old->st_uid != geteuid() || old->st_gid != getegid()) {
+            if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+                // Only root may give a file away; the player's own save keeps his.
+            }
+        }
+        fchmod(fd, old->st_mode & 07777);
+    }
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        const int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        report_write_failure(path, strerror(err));
+        return;
+    }
+    int err = 0;
+    errno = 0;
+    if (fwrite(text.data(), 1, text.size(), f) != text.size() || fflush(f) != 0 || fsync(fileno(f)) != 0)
+        err = errno ? errno : EIO;
+    errno = 0;
+    if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    if (!err && rename(temp.c_str(), real.c_str()) != 0) err = errno;
+    if (err) {
+        unlink(temp.c_str());
+        report_write_failure(path, strerror(err));
+        return;
+    }
+    *saved = true;
+}
+
+// Makes the rename itself survive a power cut; a failure here loses nothing
+// that the rename has not already replaced, so it is not reported.
+void sync_directory(int dir_fd, const std::string& dir) {
+    const int fd = dir_fd >= 0 ? dir_fd : open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    if (fd != dir_fd) close(fd);
+}
+
+// The save once the lock is held (or cannot be had).
+void save_locked(const std::string& path, const std::string& real, int dir_fd) {
+    const std::string dir = directory_of(real);
+    remove_stale_temps(dir, real);
+
+    ChartEntry merged[CHART_SIZE + 1];
+    struct stat old;
+    int err = 0;
+    const int fd = open_chart(real, &err);
+    const bool exists = fd >= 0;
+    if (exists) {
+        FILE* f = fdopen(fd, "r");
+        if (!f) close(fd);
+        memset(merged, 0, sizeof merged);
+        errno = 0;
+        const bool ok = f && fstat(fd, &old) == 0 && read_entries(f, merged);
+        err = errno ? errno : EIO;
+        if (f) fclose(f);
+        if (!ok) {
+            report_write_failure(path, strerror(err));
+            return;
+        }
+        // The rename needs only the folder: what opening the file itself
+        // for writing would refuse (a read-only chart), the save refuses.
+        const int w = open(real.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (w < 0) {
+            say("couldn't open highscore file: " + path + "\n");
+            return;
+        }
+        close(w);
+        merge_into(merged);
+    } else if (err == ENOENT || err == ENOTDIR) {
+        // No chart yet (or a link to one still to be made): the chart in
+        // memory already holds this run's results.
+        memcpy(merged, chart_entries, sizeof merged);
+    } else {
+        // A chart that cannot be read now is kept: replacing it would lose
+        // every result it holds.
+        report_write_failure(path, reason_of(err));
+        return;
+    }
+
+    bool saved = false;
+    replace_chart(path, real, exists ? &old : nullptr, chart_text(merged), &saved);
+    if (!saved) return;
+    sync_directory(dir_fd, dir);
+    memcpy(chart_entries, merged, sizeof merged);
+    unsaved.clear();
 }
 
 }  // namespace
 
 void chart_add_entry(const char* name, int score) {
-    ChartEntry* slot = &chart_entries[CHART_SIZE];
-    copy_name(slot->name, name);
+    ChartEntry entry = {};
+    copy_name(entry.name, name);
     // A name is one line of the file; a line break inside it would shift
     // every line after it and turn names into scores.
-    for (char* c = slot->name; *c; c++)
+    for (char* c = entry.name; *c; c++)
         if (*c == '\n') *c = ' ';
-    slot->score = score;
-    slot->is_new = 1;
-    // Strictly-less swaps keep equal scores in their order, so a newcomer
-    // ranks below everyone who already holds the same score.
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i < CHART_SIZE; i++) {
-            if (chart_entries[i].score < chart_entries[i + 1].score) {
-                const ChartEntry t = chart_entries[i];
-                chart_entries[i] = chart_entries[i + 1];
-                chart_entries[i + 1] = t;
-                swapped = true;
-            }
-        }
-    }
+    entry.score = score;
+    entry.is_new = 1;
+    unsaved.push_back(entry);
+    sort_in(chart_entries, entry);
 }
 
 int chart_get_rank(int score) {
@@ -147,31 +409,29 @@ void chart_load() {
     memset(chart_entries, 0, sizeof chart_entries);
     for (int score = 200; score <= 2000; score += 200) chart_add_entry(DEFAULT_NAME, score);
     for (int i = 0; i < CHART_SIZE; i++) chart_entries[i].is_new = 0;
+    unsaved.clear();
 
     std::string path;
     if (!chart_path(&path)) {
-        printf("couldn't read highscore file: %s\n", NO_HOME);
+        say(std::string("couldn't read highscore file: ") + NO_HOME + "\n");
         return;
     }
-    FILE* f = fopen(path.c_str(), "r");
-    struct stat st;
-    // A directory opens for reading but has no lines to give.
-    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(f);
-        f = nullptr;
-    }
+    int err = 0;
+    const int fd = open_chart(path, &err);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f) {
-        printf("couldn't read highscore file: %s\n", path.c_str());
+        if (fd >= 0) close(fd);
+        say("couldn't read highscore file: " + path + "\n");
         return;
     }
-    printf("loading highscores: %s\n", path.c_str());
+    say("loading highscores: " + path + "\n");
     // Read into a copy: a file that fails half-way leaves the defaults.
     ChartEntry read[CHART_SIZE];
     memcpy(read, chart_entries, sizeof read);
     const bool ok = read_entries(f, read);
     fclose(f);
     if (!ok) {
-        printf("couldn't read highscore file: %s\n", path.c_str());
+        say("couldn't read highscore file: " + path + "\n");
         return;
     }
     memcpy(chart_entries, read, sizeof read);
@@ -180,38 +440,18 @@ void chart_load() {
 void chart_save() {
     std::string path;
     if (!chart_path(&path)) {
-        printf("couldn't open highscore file: %s\n", NO_HOME);
+        say(std::string("couldn't open highscore file: ") + NO_HOME + "\n");
         return;
     }
-    std::string temp;
-    const int fd = create_temp(path, &temp);
-    if (fd < 0) {
-        printf("couldn't open highscore file: %s\n", path.c_str());
+    std::string real;
+    if (const int err = resolve_links(path, &real)) {
+        report_write_failure(path, strerror(err));
         return;
     }
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        const int err = errno;
-        close(fd);
-        unlink(temp.c_str());
-        report_write_failure(path, err);
-        return;
-    }
-    const std::string text = chart_text();
-    int err = 0;
-    errno = 0;
-    if (fwrite(text.data(), 1, text.size(), f) != text.size() || fflush(f) != 0 ||
-        fsync(fileno(f)) != 0)
-        err = errno ? errno : EIO;
-    errno = 0;
-    if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
-    if (!err && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(temp.c_str());
-        report_write_failure(path, err);
-        return;
-    }
-    sync_directory(path);
+    const int dir_fd = lock_directory(directory_of(real));
+    save_locked(path, real, dir_fd);
+    // Closing the folder releases the lock.
+    if (dir_fd >= 0) close(dir_fd);
 }
 
 void chart_draw(SDL_Surface* target) {

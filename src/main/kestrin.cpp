@@ -3,6 +3,7 @@
 
 #include <SDL_mixer.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -318,6 +319,9 @@ int kestrin_main(int, char**) {
     fflush(stdout);
 
     srand(unsigned(time(nullptr)));
+    // A full quota or file-size limit then fails the chart's write, which says
+    // so; the signal would kill the game and skip the exit handlers.
+    signal(SIGXFSZ, SIG_IGN);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
     // Without a display there is nothing to draw on: fail like the others.
