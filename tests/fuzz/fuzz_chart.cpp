@@ -1,6 +1,8 @@
 // Fuzzes the chart file reader: whatever the file holds, loading gives ten
 // entries with names of at most 18 characters, and a chart saved after a new
-// entry loads back exactly as it was in memory.
+// entry loads back exactly as it was in memory. The save adds the new entry
+// to what it reads back from the file: a result that ranks is marked new
+// once, and a second save with nothing new leaves the file as it was.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+static std::string read_chart() {
+    std::string s;
+    FILE* f = fopen(chart_file.c_str(), "rb");
+    if (!f) __builtin_trap();
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
 static void check_entries() {
     for (int i = 0; i < CHART_SIZE; i++) {
         const ChartEntry& e = chart_entries[i];
@@ -47,9 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 4) memcpy(&score, data, 4);
     // The new name: the bytes after the score, up to the first zero, at most 40.
     std::string name(reinterpret_cast<const char*>(data) + std::min<size_t>(size, 4), size > 4 ? std::min<size_t>(size - 4, 40) : 0);
+    const bool ranks = chart_get_rank(score) >= 0;
     chart_add_entry(name.c_str(), score);
     check_entries();
     chart_save();
+    int marked = 0;
+    for (int i = 0; i < CHART_SIZE; i++) marked += chart_entries[i].is_new;
+    if (marked != (ranks ? 1 : 0)) __builtin_trap();
+    const std::string once = read_chart();
+    chart_save();
+    if (read_chart() != once) __builtin_trap();
 
     ChartEntry saved[CHART_SIZE];
     memcpy(saved, chart_entries, sizeof saved);
