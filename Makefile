@@ -13,8 +13,11 @@ build: bootstrap
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
-# The game reads its data from the working directory.
-play: build
+# Only the game and its data (the tests are built by `make check`); the game
+# reads its data from the working directory.
+play: bootstrap
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target kestrin
 	cd $(BUILD)/data && ../kestrin
 
 check: check-unit check-asan

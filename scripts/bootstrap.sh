@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, if any are missing.
-# Usage: bootstrap.sh GROUP...   (groups: base arm fuzz)
+# Usage: bootstrap.sh GROUP...   (groups: base arm fuzz packaging)
 set -euo pipefail
 
 declare -A groups
@@ -8,6 +8,9 @@ declare -A groups
 groups[base]="libsdl1.2-dev libsdl-mixer1.2-dev cmake g++ make pkg-config libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core xvfb xdotool python3 imagemagick"
 groups[arm]="g++-arm-linux-gnueabi qemu-user dpkg-dev"
 groups[fuzz]="clang libclang-rt-14-dev"
+# make deb and make check-install: the package build, its reviewer and the
+# validators of the desktop entry and the metainfo.
+groups[packaging]="debhelper dpkg-dev lintian desktop-file-utils appstream"
 
 want=()
 for g in "${@:-base}"; do

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../gp2x_joystick/gp2x_joystick.h"
 #include "../main/kestrin.h"
 #include "../battlefield/shots.h"
 
@@ -35,8 +36,6 @@ void (*data_play_hook)(Mix_Chunk* chunk) = nullptr;
 
 namespace {
 
-const char* const DATA_DIR = ".";
-
 // Only ever increase: data_delete reports how far a load got.
 int image_count = 0;
 int font_count = 0;
@@ -56,7 +55,7 @@ void print_progress(const char* text) {
 }
 
 std::string data_path(const char* subdir, const char* name) {
-    return std::string(DATA_DIR) + "/" + subdir + "/" + name;
+    return gp2x_data_dir() + "/" + subdir + "/" + name;
 }
 
 // Prints the file's progress line and opens it; the caller's loader closes it.

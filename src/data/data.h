@@ -1,5 +1,6 @@
 // Resources: every image, font and sound, loaded once from the data
-// directory (the working directory) into these globals and released at exit.
+// directory (gp2x_data_dir: the working directory, or an installed game's
+// own) into these globals and released at exit.
 #pragma once
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -5,6 +5,7 @@
 #pragma once
 #include <SDL.h>
 #include <cstdint>
+#include <string>
 
 extern int gp2x_dev;
 extern volatile uint32_t* gp2x_memregl;
@@ -72,6 +73,13 @@ bool gp2x_quit_requested();
 // Test seam: forgets a recorded quit and the quit events in the queue.
 void gp2x_forget_quit();
 
+// The data directory the resources are read from (gfx/ and sounds/). The
+// console and a game started where its data lies (the build tree) use the
+// working directory "."; on a desktop, when the working directory holds
+// neither gfx/ nor sounds/, the installed data directory beside the program.
+// Nothing changes the working directory, so screenshots land there.
+std::string gp2x_data_dir();
+
 // Presentation cap of gp2x_flip and gp2x_update_rects on a desktop, in frames
 // per second; 0 turns the pacing off (tests that run many frames).
 extern int gp2x_frame_rate_cap;
@@ -86,3 +94,7 @@ constexpr int GP2X_PAD_DEAD_ZONE = 8000;
 // period after the previous present, but never earlier than now, so a stall
 // is not made up afterwards by a burst of frames.
 int64_t gp2x_pace_due(int64_t now_ns, int64_t last_ns, int64_t period_ns);
+// The installed data directory of a program at the absolute path `program`:
+// its directory with the relative path `relative` applied, ".." taken off
+// by name so the line the loader prints is plain.
+std::string gp2x_data_beside(const std::string& program, const std::string& relative);

@@ -3,6 +3,8 @@
 // to the player, and a silent game where there is no sound device. /dev/mem is
 // never opened here: on a PC it is other devices' physical memory.
 #include <SDL_mixer.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -141,4 +143,41 @@ int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return -1;
     return Mix_OpenAudio(freq, format, channels, chunksize);
+}
+
+// Where the install rules put the data, seen from the program's directory
+// (set by the build, e.g. "../share/kestrin" or "../share/games/kestrin").
+#ifndef KESTRIN_DATA_FROM_PROGRAM
+#define KESTRIN_DATA_FROM_PROGRAM "../share/kestrin"
+#endif
+
+std::string gp2x_data_beside(const std::string& program, const std::string& relative) {
+    std::string dir = program.substr(0, program.rfind('/'));
+    size_t pos = 0;
+    while (pos <= relative.size()) {
+        size_t end = relative.find('/', pos);
+        if (end == std::string::npos) end = relative.size();
+        std::string part = relative.substr(pos, end - pos);
+        if (part == "..") {
+            size_t slash = dir.rfind('/');
+            dir.erase(slash == std::string::npos ? 0 : slash);
+        } else if (!part.empty() && part != ".") {
+            dir += "/" + part;
+        }
+        pos = end + 1;
+    }
+    return dir.empty() ? "/" : dir;
+}
+
+std::string gp2x_data_dir() {
+    struct stat st;
+    for (const char* sub : {"gfx", "sounds"})
+        if (stat(sub, &st) == 0 && S_ISDIR(st.st_mode)) return ".";
+    // The installed program finds its data relative to itself, so a package
+    // unpacked under any root (DESTDIR, dpkg-deb -x) runs as well.
+    std::string program(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", &program[0], program.size());
+    if (n <= 0 || static_cast<size_t>(n) >= program.size()) return ".";
+    program.resize(static_cast<size_t>(n));
+    return gp2x_data_beside(program, KESTRIN_DATA_FROM_PROGRAM);
 }

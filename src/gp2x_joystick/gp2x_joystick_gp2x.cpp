@@ -67,3 +67,8 @@ void gp2x_warp_mouse(Uint16 x, Uint16 y) {
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
     return Mix_OpenAudio(freq, format, channels, chunksize);
 }
+
+std::string gp2x_data_dir() {
+    // The card's folder holds the program with its data beside it.
+    return ".";
+}
