@@ -2,7 +2,7 @@
 #   make fuzz      each target for at least a million executions
 #   make fuzz-ci   each target for about a minute (CI)
 FUZZ_BUILD ?= build-fuzz
-FUZZ_TARGETS ?= fuzz_chart fuzz_font fuzz_editor
+FUZZ_TARGETS ?= fuzz_chart fuzz_font fuzz_editor fuzz_headers
 FUZZ_RUNS ?= 1000000
 FUZZ_SECONDS ?= 60
 

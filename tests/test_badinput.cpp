@@ -1,7 +1,9 @@
 // Bad data files, end to end against the real binary: each missing in
 // turn, a truncated picture, text posing as a picture, a sound that is not
-// one. The game must say which file, end with status 1, report the
-// resources it held at that moment, and write nothing to the chart.
+// one, and crafted headers SDL would take (pictures smaller than the game's
+// frames, of no size or absurd size; samples its converter crashes on). The
+// game must say which file and why, end with status 1, report the resources
+// it held at that moment, and write nothing to the chart.
 #include <gtest/gtest.h>
 #include <dirent.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "process.h"
+#include "test_data_fixture.h"
 
 namespace {
 
@@ -106,13 +109,15 @@ TEST_P(MissingFile, EndsWithStatusOneAndTheCountersAsTheyStood) {
     expect_failed_load(o, f);
 }
 
+// A test name from any text: letters and digits kept, the rest '_'.
+std::string test_name(std::string n) {
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDataFile, MissingFile, ::testing::ValuesIn(kDataFiles),
-                         [](const ::testing::TestParamInfo<DataFile>& i) {
-                             std::string n = i.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<DataFile>& i) { return test_name(i.param.name); });
 
 TEST(DamagedFile, TruncatedPictureTextPictureAndFalseSound) {
     std::string ground = files::read(std::string(KESTRIN_DATA_DIR) + "/gfx/ground.bmp");
@@ -136,5 +141,84 @@ TEST(DamagedFile, TruncatedPictureTextPictureAndFalseSound) {
         expect_failed_load(o, c.file);
     }
 }
+
+const DataFile& data_file(const char* name) {
+    for (const DataFile& f : kDataFiles)
+        if (std::string(f.name) == name) return f;
+    abort();
+}
+
+struct Crafted {
+    const char* what;
+    const char* file;
+    std::string content;
+    const char* reason;
+};
+
+std::string format_chunk(int tag, int channels, uint32_t rate, int bits) {
+    return fixture::chunk("fmt ", fixture::wav_format(tag, channels, rate, bits));
+}
+
+std::string with_samples(const std::string& format) {
+    return fixture::riff_wave(format + fixture::chunk("data", std::string(2000, '\x40')));
+}
+
+const Crafted kCrafted[] = {
+    {"zero width", "ammo.bmp", fixture::bmp(0, 66), "picture of 0x66 pixels, needs at least 1x6"},
+    {"zero height", "ground.bmp", fixture::bmp(640, 0), "picture of 640x0 pixels, needs at least 1x1"},
+    {"negative width", "gun.bmp", fixture::bmp(-216, 30), "picture of -216x30 pixels, needs at least 9x1"},
+    {"negative height", "particles.bmp", fixture::bmp(48, -36),
+     "picture of 48x-36 pixels, needs at least 48x36"},
+    {"most negative height", "particles.bmp", fixture::bmp(48, INT32_MIN),
+     "picture of 48x-2147483648 pixels, needs at least 48x36"},
+    {"absurd width", "logo.bmp", fixture::bmp(100000, 100),
+     "picture of 100000x100 pixels, at most 8192x8192"},
+    {"absurd height", "cursors.bmp", fixture::bmp(100, 1000000),
+     "picture of 100x1000000 pixels, at most 8192x8192"},
+    {"units a column short", "units.bmp", fixture::bmp(59, 150),
+     "picture of 59x150 pixels, needs at least 60x150"},
+    {"trees a row short", "trees.bmp", fixture::bmp(38, 45), "picture of 38x45 pixels, needs at least 38x46"},
+    {"shots a column short", "shots.bmp", fixture::bmp(9, 12),
+     "picture of 9x12 pixels, needs at least 10x12"},
+    {"icons a row short", "icons.bmp", fixture::bmp(90, 29), "picture of 90x29 pixels, needs at least 90x30"},
+    {"gun with fewer columns than frames, core header", "gun.bmp", fixture::bmp(8, 30, -1, true),
+     "picture of 8x30 pixels, needs at least 9x1"},
+    {"header cut short", "ammo.bmp", fixture::bmp(30, 66).substr(0, 40), "BMP header cut short"},
+    {"font too narrow for its marker runs", "ft_yellow.bmp", fixture::bmp(188, 25),
+     "picture of 188x25 pixels, needs at least 189x2"},
+    {"no channels", "expl1.wav", with_samples(format_chunk(1, 0, 22050, 16)), "0 channels, needs 1 or 2"},
+    {"three channels", "expl2.wav", with_samples(format_chunk(1, 3, 22050, 16)), "3 channels, needs 1 or 2"},
+    {"0 Hz", "expl3.wav", with_samples(format_chunk(1, 1, 0, 16)), "rate of 0 Hz, needs 1000 to 384000"},
+    {"rate past 2^31", "autocannon.wav", with_samples(format_chunk(1, 2, 0x80000000u, 8)),
+     "rate of 2147483648 Hz, needs 1000 to 384000"},
+    {"12 bits", "gunfire.wav", with_samples(format_chunk(1, 1, 22050, 12)),
+     "12 bits per sample, needs 8 or 16"},
+    {"ADPCM without channels", "scream1.wav", with_samples(format_chunk(2, 0, 22050, 4)),
+     "sample format 0x0002, needs PCM (0x0001)"},
+    {"float samples", "scream2.wav", with_samples(format_chunk(3, 1, 22050, 32)),
+     "sample format 0x0003, needs PCM (0x0001)"},
+    {"short format chunk", "click.wav",
+     with_samples(fixture::chunk("fmt ", fixture::wav_format(1, 1, 22050, 16).substr(0, 14))),
+     "format chunk of 14 bytes, needs 16"},
+    {"no format chunk", "highlight.wav", with_samples(""), "no format chunk"},
+};
+
+void PrintTo(const Crafted& c, std::ostream* os) {
+    *os << c.what << " as " << c.file;
+}
+
+class CraftedFile : public ::testing::TestWithParam<Crafted> {};
+
+TEST_P(CraftedFile, EndsWithItsLoadingLineAndReason) {
+    const Crafted& c = GetParam();
+    const DataFile& f = data_file(c.file);
+    Outcome o = run_game(data_farm(f, &c.content));
+    expect_failed_load(o, f);
+    const std::string line = std::string("loading ./") + f.dir + "/" + f.name + " ... " + c.reason + "\n";
+    EXPECT_NE(o.child.output.find(line), std::string::npos) << o.child.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, CraftedFile, ::testing::ValuesIn(kCrafted),
+                         [](const ::testing::TestParamInfo<Crafted>& i) { return test_name(i.param.what); });
 
 }  // namespace

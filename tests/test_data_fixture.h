@@ -1,6 +1,7 @@
 // Small fixtures for the resource, menu and chart tests: a glyph strip whose
 // every glyph width is known in advance, and a complete data directory of
-// tiny pictures and samples whose geometry the loader must derive.
+// tiny pictures and samples whose geometry the loader must derive, and the
+// crafted pictures and samples that the loader must refuse.
 #pragma once
 #include <SDL.h>
 #include <ftw.h>
@@ -80,26 +81,99 @@ inline void free_font(BitmapFont* f) {
     free(f);
 }
 
-// A 22050 Hz 16-bit mono square wave of n samples, as a RIFF file.
-inline std::string wav(int n) {
-    auto le = [](std::string& s, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; i++) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    std::string s = "RIFF";
-    le(s, 36 + 2 * n, 4);
-    s += "WAVEfmt ";
-    le(s, 16, 4);
-    le(s, 1, 2);          // PCM
-    le(s, 1, 2);          // mono
-    le(s, 22050, 4);
-    le(s, 22050 * 2, 4);  // bytes per second
-    le(s, 2, 2);          // block align
-    le(s, 16, 2);
-    s += "data";
-    le(s, 2 * n, 4);
-    for (int i = 0; i < n; i++) le(s, (i / 20) % 2 ? 0x2000 : 0xE000, 2);
+inline void put_le(std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// One RIFF chunk: id, stated length, body, and the pad byte of an odd body.
+inline std::string chunk(const char* id, const std::string& body, bool pad = true) {
+    std::string s = id;
+    put_le(s, static_cast<uint32_t>(body.size()), 4);
+    s += body;
+    if (pad && body.size() % 2) s += '\0';
     return s;
 }
+
+// A format chunk's body: tag, channels, rate, bytes per second, block
+// alignment, bits per sample.
+inline std::string wav_format(int tag, int channels, uint32_t rate, int bits) {
+    std::string s;
+    const int align = channels * bits / 8;
+    put_le(s, tag, 2);
+    put_le(s, channels, 2);
+    put_le(s, rate, 4);
+    put_le(s, rate * align, 4);
+    put_le(s, align, 2);
+    put_le(s, bits, 2);
+    return s;
+}
+
+inline std::string riff_wave(const std::string& chunks) {
+    std::string s = "RIFF";
+    put_le(s, static_cast<uint32_t>(4 + chunks.size()), 4);
+    return s + "WAVE" + chunks;
+}
+
+// n samples of a square wave in the given format, as a RIFF file.
+inline std::string wav(int n, int channels = 1, uint32_t rate = 22050, int bits = 16) {
+    std::string samples;
+    for (int i = 0; i < n * channels; i++) {
+        const bool high = (i / channels / 20) % 2;
+        if (bits == 8)
+            samples += static_cast<char>(high ? 0xA0 : 0x60);
+        else
+            put_le(samples, high ? 0x2000 : 0xE000, 2);
+    }
+    return riff_wave(chunk("fmt ", wav_format(1, channels, rate, bits)) + chunk("data", samples));
+}
+
+// A 24-bit BMP of w x h as its header states them. `rows` rows of pixels
+// follow (-1: as many as the header promises, none when that is absurd).
+// A core header is the 12-byte OS/2 one with 16-bit sizes.
+inline std::string bmp(int w, int h, int rows = -1, bool core = false) {
+    const int64_t aw = w < 0 ? -static_cast<int64_t>(w) : w, ah = h < 0 ? -static_cast<int64_t>(h) : h;
+    const int64_t row_bytes = (aw * 3 + 3) / 4 * 4;
+    if (rows < 0) rows = row_bytes * ah <= (1 << 24) ? static_cast<int>(ah) : 0;
+    const uint32_t header = core ? 12 : 40, offset = 14 + header;
+    std::string pixels;
+    for (int y = 0; y < rows; y++)
+        for (int64_t x = 0; x < row_bytes; x++) pixels += static_cast<char>((x * 7 + y * 3) & 0xFF);
+    std::string s = "BM";
+    put_le(s, static_cast<uint32_t>(offset + pixels.size()), 4);
+    put_le(s, 0, 4);
+    put_le(s, offset, 4);
+    put_le(s, header, 4);
+    if (core) {
+        put_le(s, static_cast<uint32_t>(w), 2);
+        put_le(s, static_cast<uint32_t>(h), 2);
+        put_le(s, 1, 2);
+        put_le(s, 24, 2);
+    } else {
+        put_le(s, static_cast<uint32_t>(w), 4);
+        put_le(s, static_cast<uint32_t>(h), 4);
+        put_le(s, 1, 2);
+        put_le(s, 24, 2);
+        for (int i = 0; i < 6; i++) put_le(s, i == 1 ? static_cast<uint32_t>(pixels.size()) : 0, 4);
+    }
+    return s + pixels;
+}
+
+// The smallest sheet each picture file may hold, from the rectangles the
+// game cuts from it: the large cloud's 8 frames of 6 at y 30; the soldier
+// block 60x96 with the tank (0, 128, 13x22) and the jeep (13, 128, 12x18)
+// below; green and burnt trees of 38x23; the large grenade 6x6 at (4, 0)
+// over its shadow; three 30x30 icons; a font's 95 marker runs with a glyph
+// column between each two, over one glyph row.
+struct Sheet {
+    const char* file;
+    int w, h;
+};
+constexpr Sheet SMALLEST_SHEETS[] = {
+    {"ground.bmp", 1, 1},   {"particles.bmp", 48, 36}, {"crater.bmp", 1, 1},     {"small_crater.bmp", 1, 1},
+    {"units.bmp", 60, 150}, {"trees.bmp", 38, 46},     {"shots.bmp", 10, 12},    {"ammo.bmp", 1, 6},
+    {"logo.bmp", 1, 1},     {"icons.bmp", 90, 30},     {"cursors.bmp", 4, 1},    {"gun.bmp", 9, 1},
+    {"ft_red.bmp", 189, 2}, {"ft_yellow.bmp", 189, 2}, {"ft_red14.bmp", 189, 2}, {"ft_neon.bmp", 189, 2},
+};
 
 // Sizes and keys the loader has to find in the fixture data directory.
 constexpr int AMMO_W = 7, AMMO_H = 32;      // six frames of 5 rows, two rows left over
@@ -130,9 +204,11 @@ inline void write_data_dir(const std::string& root) {
     mkdir(root.c_str(), 0755);
     mkdir(gfx.c_str(), 0755);
     mkdir(sounds.c_str(), 0755);
+    // The sheets without derived sizes are as small as the game allows.
     for (const char* name : {"ground.bmp", "particles.bmp", "crater.bmp", "small_crater.bmp", "units.bmp",
                              "trees.bmp", "shots.bmp", "icons.bmp"})
-        save_picture(gfx + name, 8, 8);
+        for (const Sheet& sheet : SMALLEST_SHEETS)
+            if (std::string(sheet.file) == name) save_picture(gfx + name, sheet.w, sheet.h);
     save_picture(gfx + "ammo.bmp", AMMO_W, AMMO_H);
     save_picture(gfx + "logo.bmp", 20, 10, LOGO_KEY);
     save_picture(gfx + "cursors.bmp", CURSORS_W, CURSORS_H);

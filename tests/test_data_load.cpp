@@ -3,8 +3,9 @@
 // data directory of links with one file left out or replaced. The child's
 // whole output and its exit status are compared with what the load must
 // print: one line per resource, SDL's reason for a failure, and the three
-// counters as they stood. Run on the tiny fixture data and on the game's
-// generated data.
+// counters as they stood; the loader's own reason where it refuses a
+// picture or a sample SDL would take. Run on the tiny fixture data and on
+// the game's generated data.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -183,6 +184,8 @@ struct Failure {
     int index;  // into LOAD_ORDER
     const char* content;  // nullptr: the file is missing
     size_t keep;  // with content "": keep this fraction (1/keep) of the real file
+    std::string crafted = "";      // with content "": these bytes instead
+    const char* reason = nullptr;  // the loader's own reason, when it gives one
 };
 
 constexpr const char* TEXT = "this is not a picture\n";
@@ -196,6 +199,16 @@ const Failure FAILURES[] = {
     {"text as ft_yellow.bmp: two fonts made", 16, TEXT, 0},
     {"text as expl1.wav", 19, TEXT, 0},
     {"missing scream2.wav", 25, nullptr, 0},
+    // A row or a column less than the game cuts from the sheet; samples
+    // that SDL's converter would crash on.
+    {"units.bmp a row short", 4, "", 0, fixture::bmp(60, 149),
+     "picture of 60x149 pixels, needs at least 60x150"},
+    {"cursors.bmp a frame short", 12, "", 0, fixture::bmp(3, 25),
+     "picture of 3x25 pixels, needs at least 4x1"},
+    {"ft_red14.bmp without glyph rows", 17, "", 0, fixture::bmp(1072, 1),
+     "picture of 1072x1 pixels, needs at least 189x2"},
+    {"expl1.wav without channels", 19, "", 0, fixture::wav(64, 0), "0 channels, needs 1 or 2"},
+    {"highlight.wav at 0 Hz", 27, "", 0, fixture::wav(64, 1, 0), "rate of 0 Hz, needs 1000 to 384000"},
 };
 
 TEST_P(Load, AFailureEndsWithStatusOneAndTheCountersAsTheyStood) {
@@ -203,7 +216,9 @@ TEST_P(Load, AFailureEndsWithStatusOneAndTheCountersAsTheyStood) {
         SCOPED_TRACE(f.name);
         const char* file = LOAD_ORDER[f.index].file;
         std::string content;
-        if (f.content && f.keep) {
+        if (!f.crafted.empty()) {
+            content = f.crafted;
+        } else if (f.content && f.keep) {
             const std::string whole = files::read(source + "/gfx/" + file);
             ASSERT_GT(whole.size(), 100u);
             content = whole.substr(0, whole.size() / f.keep);
@@ -225,6 +240,42 @@ TEST_P(Load, AFailureEndsWithStatusOneAndTheCountersAsTheyStood) {
         EXPECT_EQ(reason.back(), '\n');
         EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
         EXPECT_NE(reason.substr(0, 2), "ok") << reason;
+        if (f.reason) {
+            EXPECT_EQ(reason, std::string(f.reason) + "\n");
+        }
+    }
+}
+
+// Files unlike the game's own that SDL reads correctly still load: each
+// replaces one file, and the load prints every line and ends with status 0.
+TEST_P(Load, OddButSoundFilesLoadInFull) {
+    const std::string list_first =
+        fixture::riff_wave(fixture::chunk("LIST", std::string(30, 'i')) +
+                           fixture::chunk("fmt ", fixture::wav_format(1, 1, 22050, 16)) +
+                           fixture::chunk("data", std::string(200, '\0')));
+    const std::string extended_format = fixture::riff_wave(
+        fixture::chunk("fmt ", fixture::wav_format(1, 2, 44100, 16) + std::string(2, '\0')) +
+        fixture::chunk("data", std::string(400, '\0')));
+    const struct {
+        const char* file;
+        std::string content;
+    } rows[] = {
+        {"gun.bmp", fixture::bmp(216, 30, -1, true)},  // the 12-byte header with 16-bit sizes
+        {"units.bmp", fixture::bmp(60, 150)},
+        {"expl1.wav", list_first},
+        {"click.wav", extended_format},
+        {"expl2.wav", fixture::wav(300, 2, 11025, 8)},
+        {"expl3.wav", fixture::wav(30, 1, DATA_WAV_RATE_MIN, 8)},
+        {"scream1.wav", fixture::wav(3000, 2, DATA_WAV_RATE_MAX, 16)},
+    };
+    int images, fonts, sounds;
+    std::string want = lines_before(RESOURCES, &images, &fonts, &sounds);
+    want += counters(images, fonts, sounds);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const Outcome o = run(r.file, &r.content);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, want);
     }
 }
 
