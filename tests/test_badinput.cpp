@@ -218,7 +218,7 @@ TEST_P(CraftedFile, EndsWithItsLoadingLineAndReason) {
     EXPECT_NE(o.child.output.find(line), std::string::npos) << o.child.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, CraftedFile, ::testing::ValuesIn(kCrafted),
+INSTANTIATE_TEST_SUITE_P(DamagedFile, CraftedFile, ::testing::ValuesIn(kCrafted),
                          [](const ::testing::TestParamInfo<Crafted>& i) { return test_name(i.param.what); });
 
 }  // namespace
