@@ -19,10 +19,16 @@ bool mixer_open = false;
 
 // The mixer as the game opens it, on SDL's silent driver; once per process,
 // so that any driver of this function may call it without a set-up of its own.
+void close_mixer() {
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
 void open_mixer() {
     if (mixer_open) return;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_AUDIO) < 0 || Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) abort();
+    atexit(close_mixer);
     mixer_open = true;
 }
 
