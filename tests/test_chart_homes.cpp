@@ -249,8 +249,14 @@ const OddHome odd_homes[] = {
          EXPECT_EQ(mode_of(chart_at(h)) & 07777, 0666u & ~UMASK);
          EXPECT_EQ(files::listing(h), CHART_ONLY);
      }},
+    // With temporary files of killed saves beside the link and beside the file.
     {"a link into a dotfiles folder",
-     [](const std::string& h) { return dotfiles(h, "dots/kestrin", &OLD_CHART, 0600); },
+     [](const std::string& h) {
+         dotfiles(h, "dots/kestrin", &OLD_CHART, 0600);
+         files::write(chart_at(h) + ".tmp." + std::to_string(dead_pid()) + ".0", "Half");
+         files::write(h + "/dots/kestrin.tmp." + std::to_string(dead_pid()) + ".0", "Half");
+         return -1;
+     },
      "loading highscores: @\n", "",
      [](const std::string& h) {
          EXPECT_EQ(link_target(chart_at(h)), "dots/kestrin");

@@ -337,6 +337,8 @@ void sync_directory(int dir_fd, const std::string& dir) {
 void save_locked(const std::string& path, const std::string& real, int dir_fd) {
     const std::string dir = directory_of(real);
     remove_stale_temps(dir, real);
+    // Saves before the link was made left theirs beside the link.
+    if (real != path) remove_stale_temps(directory_of(path), path);
 
     ChartEntry merged[CHART_SIZE + 1];
     struct stat old;
