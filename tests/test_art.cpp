@@ -259,6 +259,52 @@ TEST(Art, TankAndJeepLookDifferent) {
     release(s);
 }
 
+// The tank must read against the grass at a glance: a dark rim all round
+// its outline, edges lit well above the ground's brightness, and a barrel
+// running out narrow in front of the hull.
+TEST(Art, TankStandsOffTheGround) {
+    Sheet ground = load("ground.bmp", KEY_NONE), s = load("units.bmp", KEY_BLACK);
+    ASSERT_TRUE(ground.shown && s.shown);
+    auto luma = [](const Sheet& sh, int x, int y) {
+        int r, g, b;
+        rgb_at(sh, x, y, r, g, b);
+        return 0.3 * r + 0.59 * g + 0.11 * b;
+    };
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 640; x += 4) sum += luma(ground, x, y), n++;
+    const double grass = sum / n;
+    const int x0 = 0, y0 = 128, w = 13, h = 22;
+    auto in_tank = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && opaque(s, x0 + x, y0 + y); };
+    int rim = 0, light_rim = 0, lit = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (!in_tank(x, y)) continue;
+            double l = luma(s, x0 + x, y0 + y);
+            if (!in_tank(x - 1, y) || !in_tank(x + 1, y) || !in_tank(x, y - 1) || !in_tank(x, y + 1)) {
+                rim++;
+                if (l > grass / 2) light_rim++;
+            }
+            if (l > grass + 70) lit++;
+        }
+    EXPECT_GT(rim, 0);
+    EXPECT_EQ(light_rim, 0) << "outline pixels not dark against ground of brightness " << grass;
+    EXPECT_GE(lit, 12) << "too few lit pixels against ground of brightness " << grass;
+    // The barrel: the first rows hold a narrow run of pixels at the middle.
+    for (int y = 0; y < 3; y++) {
+        int count = 0;
+        for (int x = 0; x < w; x++) {
+            if (!in_tank(x, y)) continue;
+            count++;
+            EXPECT_NEAR(x, w / 2, 1) << "row " << y;
+        }
+        EXPECT_GE(count, 1) << "row " << y;
+    }
+    release(ground);
+    release(s);
+}
+
 TEST(Art, GunFramesStandOnTheBaseAndEndAtTheMuzzle) {
     Sheet s = load("gun.bmp", KEY_TOP_LEFT);
     ASSERT_NE(s.shown, nullptr);

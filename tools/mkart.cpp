@@ -179,38 +179,64 @@ Painter soldier_painter() {
 
 // ------------------------------------------------------------------- tank
 
+// The tank is placed by hand too, driving up the screen: a grey steel hull
+// light enough to stand off the grass, a dark rim all round, the edges that
+// face the light (top and left) picked out, the turret ringed in black and
+// the barrel running out over the front. Palette: o rim, L/T/t track links
+// (lit, light, dark), H/h/d hull (lit, plain, shade), R/r/q turret, k hatch,
+// e engine grille, b barrel, M muzzle.
+constexpr int TANK_W = 13, TANK_H = 22;
+constexpr const char* TANK[TANK_H] = {
+    ".....ooo.....", ".....oMo.....", ".....obo.....", "ooooooboooooo", "oLLLHdbdHLLLo", "ottthdbdhttto",
+    "oTTThdbdhTTTo", "ottthdbdhttto", "oTTToobooTTTo", "ottoRRRRRotto", "oToRrrrrrqoTo", "otoRrrrrrqoto",
+    "oToRrrrkkqoTo", "otoRrrrkkqoto", "oToRrrrrrqoTo", "ottoqqqqqotto", "oTTToooooTTTo", "ottthhhhhttto",
+    "oTTTededeTTTo", "otttededettto", "oTTTdddddTTTo", "ooooooooooooo"};
+
+constexpr bool rows_are(const char* const* rows, int n, int w) {
+    for (int y = 0; y < n; y++) {
+        int len = 0;
+        while (rows[y][len]) len++;
+        if (len != w) return false;
+    }
+    return true;
+}
+static_assert(rows_are(TANK, TANK_H, TANK_W), "every row of the tank is one frame wide");
+
+Rgb tank_colour(char ch) {
+    switch (ch) {
+        case 'o': return rgb(16, 18, 14);
+        case 'L': return rgb(150, 150, 136);
+        case 'T': return rgb(96, 96, 88);
+        case 't': return rgb(52, 52, 48);
+        case 'H': return rgb(214, 218, 200);
+        case 'h': return rgb(150, 156, 140);
+        case 'd': return rgb(98, 102, 90);
+        case 'R': return rgb(228, 230, 212);
+        case 'r': return rgb(170, 174, 158);
+        case 'q': return rgb(108, 112, 98);
+        case 'k': return rgb(62, 66, 58);
+        case 'e': return rgb(78, 80, 72);
+        case 'b': return rgb(204, 206, 194);
+        case 'M': return rgb(128, 130, 120);
+        default: return rgb(255, 0, 255);
+    }
+}
+
+void paint_tank(Image& im, int ox, int oy) {
+    for (int y = 0; y < TANK_H; y++)
+        for (int x = 0; x < TANK_W; x++) {
+            char ch = TANK[y][x];
+            if (ch != '.') image_put(im, ox + x, oy + y, tank_colour(ch));
+        }
+}
+
+// The same tank for the briefing icon, scaled up.
 Painter tank_painter() {
     return [](float x, float y, Rgb& c) {
-        const Rgb hull = {112, 118, 100}, track = {62, 62, 58}, turret = {128, 134, 114};
-        const float cx = 6.5f;
-        // Barrel forward (up), drawn over everything.
-        if (in_rect(x, y, cx - 0.75f, 0.0f, cx + 0.75f, 10.5f)) {
-            c = y < 1.2f ? rgb(74, 76, 66) : (x < cx ? rgb(150, 154, 134) : rgb(100, 104, 88));
-            return true;
-        }
-        // Turret.
-        if (in_ellipse(x, y, cx - 0.3f, 13.2f, 3.9f, 4.2f)) {
-            float d = (x - cx + 1.5f) * (x - cx + 1.5f) + (y - 11.8f) * (y - 11.8f);
-            c = scale(turret, d < 3.5f ? 1.18f : 1.0f);
-            if (in_ellipse(x, y, cx + 1.3f, 14.6f, 1.0f, 1.0f)) c = rgb(76, 80, 66);  // hatch
-            if (!in_ellipse(x, y, cx - 0.3f, 13.2f, 3.2f, 3.5f)) c = scale(c, 0.7f);  // turret edge
-            return true;
-        }
-        // Tracks with their tread links.
-        if (in_rect(x, y, 0.0f, 2.5f, 2.9f, 22.0f) || in_rect(x, y, 10.1f, 2.5f, 13.0f, 22.0f)) {
-            int link = static_cast<int>(std::floor(y * 0.75f));
-            c = (link % 2) ? track : scale(track, 1.35f);
-            if (x < 0.6f || x > 12.4f) c = scale(c, 0.8f);
-            return true;
-        }
-        // Hull with a sloped front plate and engine deck at the rear.
-        if (in_rect(x, y, 2.4f, 3.5f, 10.6f, 21.6f)) {
-            c = hull;
-            if (y < 6.0f) c = scale(hull, 1.15f);
-            if (y > 18.2f && static_cast<int>(std::floor(x)) % 2 == 0) c = scale(hull, 0.82f);
-            return true;
-        }
-        return false;
+        int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        if (ix < 0 || iy < 0 || ix >= TANK_W || iy >= TANK_H || TANK[iy][ix] == '.') return false;
+        c = tank_colour(TANK[iy][ix]);
+        return true;
     };
 }
 
@@ -258,7 +284,7 @@ Image make_units() {
     Image im = image_make(60, 150);
     for (int row = 0; row < 8; row++)
         for (int frame = 0; frame < 5; frame++) paint_soldier(im, frame * 12, row * 12, row, frame);
-    render_keyed(im, 0, 128, 13, 22, tank_painter());
+    paint_tank(im, 0, 128);
     render_keyed(im, 13, 128, 12, 18, jeep_painter());
     return im;
 }
@@ -275,7 +301,7 @@ Image make_icons() {
             }
     render_over(im, 2, 2, 26, 26, 26.0f / 12.0f, 0.0f, 0.0f, soldier_painter());
     render_over(im, 30 + 6, 2, 18, 26, 26.0f / 18.0f, 0.0f, 0.0f, jeep_painter());
-    render_over(im, 60 + 7, 1, 16, 28, 28.0f / 22.0f, 0.0f, 0.0f, tank_painter());
+    render_over(im, 60 + 7, 1, 16, 28, 16.0f / TANK_W, 0.0f, 0.0f, tank_painter());
     return im;
 }
 

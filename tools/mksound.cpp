@@ -60,17 +60,30 @@ void add_thump(Wave& w, double start, double f0, double f1, double tau, double g
     }
 }
 
-// Noise through a low-pass whose cutoff falls from c0 to c1.
-void add_blast(Wave& w, uint64_t seed, double start, double c0, double c1, double sweep, double tau, double gain) {
+// Noise through a filter whose cutoff falls from c0 to c1, decaying with
+// tau. Low-passed it is a blast's roar; band-passed and fast it is a
+// muzzle's report, the bark that carries a shot on a small speaker.
+enum Filter { LOW_PASS, BAND_PASS };
+void add_swept_noise(Wave& w, Filter filter, uint64_t seed, double start, double c0, double c1, double sweep, double tau,
+                     double gain) {
+    const bool band = filter == BAND_PASS;
     Noise n = noise_make(seed);
     Svf f;
     size_t s = static_cast<size_t>(start * RATE);
     for (size_t i = s; i < w.size(); i++) {
         double t = (i - s) / static_cast<double>(RATE);
         double cut = c1 + (c0 - c1) * std::exp(-t / sweep);
-        double y = svf_step(f, noise(n), cut, 0.9);
-        w[i] += gain * y * env_exp(t, tau) * attack(t, 0.001);
+        double low = svf_step(f, noise(n), cut, band ? 0.6 : 0.9);
+        w[i] += gain * (band ? f.band : low) * env_exp(t, tau) * attack(t, band ? 0.0008 : 0.001);
     }
+}
+
+void add_blast(Wave& w, uint64_t seed, double start, double c0, double c1, double sweep, double tau, double gain) {
+    add_swept_noise(w, LOW_PASS, seed, start, c0, c1, sweep, tau, gain);
+}
+
+void add_report(Wave& w, uint64_t seed, double start, double c0, double c1, double sweep, double tau, double gain) {
+    add_swept_noise(w, BAND_PASS, seed, start, c0, c1, sweep, tau, gain);
 }
 
 // A few ms of raw noise: the crack at the front of a detonation or a shot.
@@ -152,6 +165,16 @@ void fade_tail(Wave& w, double seconds) {
     for (size_t k = 0; k < n; k++) w[w.size() - 1 - k] *= static_cast<double>(k) / n;
 }
 
+// Peaks in dBFS. The game plays every sample at the mixer's full volume and
+// the mixer sums its channels with saturation, so the headroom for sounds
+// that start together is left here, in the samples: a shot over any blast,
+// a cry over a blast or over a vehicle's two blasts, a burst of small
+// blasts. The cries sit lowest because one grenade often fells several
+// soldiers, whose cries start on the same sample. The menu blips stay
+// under the battle.
+constexpr double PEAK_SMALL_BLAST = -9.0, PEAK_LARGE_BLAST = -7.5, PEAK_VEHICLE_BLAST = -8.0;
+constexpr double PEAK_SMALL_SHOT = -9.0, PEAK_LARGE_SHOT = -8.5, PEAK_CRY = -15.5, PEAK_BLIP = -12.0;
+
 void normalise(Wave& w, double peak_db) {
     double peak = 0;
     for (double v : w) peak = std::max(peak, std::fabs(v));
@@ -202,95 +225,101 @@ Wave cry(const Voice& v) {
     return w;
 }
 
+// The small grenade comes in bursts of four, some 80 ms apart: its noise is
+// all in the first tenth of a second, so the next one lands on a tail.
 Wave make_expl1() {
     Wave w = silence(1.1);
-    add_crack(w, 11, 0.0, 0.012, 0.8);
-    add_blast(w, 12, 0.0, 3500, 350, 0.08, 0.16, 1.6);
-    add_thump(w, 0.0, 110, 48, 0.13, 0.9);
-    add_debris(w, 13, 0.12, 0.8, 10, 0.35);
-    saturate(w, 1.6);
+    add_crack(w, 11, 0.0, 0.01, 0.8);
+    add_report(w, 14, 0.0, 1600, 500, 0.04, 0.035, 1.4);
+    add_blast(w, 12, 0.0, 3500, 350, 0.05, 0.06, 1.3);
+    add_thump(w, 0.0, 110, 48, 0.06, 0.8);
+    add_blast(w, 15, 0.01, 600, 100, 0.3, 0.2, 0.3);
+    add_debris(w, 13, 0.12, 0.8, 10, 0.25);
+    saturate(w, 1.2);
     fade_tail(w, 0.15);
-    normalise(w, -1.5);
+    normalise(w, PEAK_SMALL_BLAST);
     return w;
 }
 
 Wave make_expl2() {
     Wave w = silence(2.2);
     add_crack(w, 21, 0.0, 0.02, 0.9);
-    add_blast(w, 22, 0.0, 2600, 160, 0.18, 0.45, 2.0);
-    add_blast(w, 23, 0.03, 500, 90, 0.6, 0.9, 1.2);
-    add_thump(w, 0.0, 80, 30, 0.3, 1.3);
-    add_debris(w, 24, 0.2, 1.6, 18, 0.3);
-    add_echo(w, 0.23, 0.25, 700);
-    saturate(w, 2.0);
+    add_report(w, 25, 0.0, 1400, 350, 0.08, 0.12, 1.6);
+    add_blast(w, 22, 0.0, 2600, 160, 0.18, 0.16, 1.7);
+    add_blast(w, 23, 0.03, 500, 90, 0.6, 0.35, 0.5);
+    add_thump(w, 0.0, 80, 30, 0.2, 0.9);
+    add_debris(w, 24, 0.15, 1.6, 18, 0.35);
+    add_echo(w, 0.2, 0.15, 1200);
+    saturate(w, 1.5);
     fade_tail(w, 0.4);
-    normalise(w, -1.0);
+    normalise(w, PEAK_LARGE_BLAST);
     return w;
 }
 
+// A vehicle is hit first, then its fuel and rounds go up: the loudest
+// moment comes 0.4 s late, after the grenade's own blast (which starts on
+// the same sample) has fallen away.
 Wave make_expl3() {
     Wave w = silence(2.4);
-    add_crack(w, 31, 0.0, 0.015, 0.8);
-    add_blast(w, 32, 0.0, 3000, 200, 0.12, 0.35, 1.8);
-    add_thump(w, 0.0, 90, 35, 0.25, 1.1);
-    add_clang(w, 0.005, 0.35);
-    // The fuel goes up a moment later.
-    add_blast(w, 33, 0.28, 1200, 120, 0.3, 0.6, 1.3);
-    add_thump(w, 0.28, 60, 28, 0.35, 0.8);
-    add_crackle(w, 34, 0.5, 0.5);
-    add_debris(w, 35, 0.3, 1.8, 16, 0.3);
-    saturate(w, 1.8);
+    const double up = 0.4;
+    add_crack(w, 31, 0.0, 0.01, 0.08);
+    add_clang(w, 0.002, 0.08);
+    add_blast(w, 32, 0.0, 2500, 400, 0.05, 0.07, 0.12);
+    add_crack(w, 36, up, 0.015, 0.7);
+    add_report(w, 37, up, 1400, 350, 0.1, 0.12, 1.8);
+    add_blast(w, 33, up, 2200, 160, 0.25, 0.3, 1.7);
+    add_thump(w, up, 65, 28, 0.3, 0.9);
+    add_crackle(w, 34, 0.5, 0.7);
+    add_debris(w, 35, up + 0.1, 1.8, 16, 0.45);
+    saturate(w, 1.5);
     fade_tail(w, 0.5);
-    normalise(w, -1.0);
+    normalise(w, PEAK_VEHICLE_BLAST);
     return w;
 }
 
 Wave make_autocannon() {
     Wave w = silence(0.35);
     add_crack(w, 41, 0.0, 0.006, 1.0);
-    Noise n = noise_make(42);
-    Svf f;
-    for (size_t i = 0; i < w.size(); i++) {
-        double t = i / static_cast<double>(RATE);
-        svf_step(f, noise(n), 1800 - 900 * std::min(1.0, t / 0.05), 0.5);
-        w[i] += 1.4 * f.band * env_exp(t, 0.028);
-    }
-    add_thump(w, 0.0, 190, 90, 0.05, 0.9);
+    add_report(w, 42, 0.0, 2400, 1000, 0.04, 0.03, 2.0);
+    add_thump(w, 0.0, 190, 90, 0.05, 0.85);
     // The breech cycling.
     add_debris(w, 43, 0.07, 0.09, 2, 0.5);
     saturate(w, 1.5);
     fade_tail(w, 0.05);
-    normalise(w, -3.0);
+    normalise(w, PEAK_SMALL_SHOT);
     return w;
 }
 
 Wave make_gunfire() {
     Wave w = silence(1.4);
     add_crack(w, 51, 0.0, 0.01, 1.0);
+    add_report(w, 54, 0.0, 1800, 450, 0.06, 0.07, 2.6);
     add_blast(w, 52, 0.0, 2200, 260, 0.05, 0.1, 1.6);
-    add_blast(w, 53, 0.01, 700, 120, 0.2, 0.4, 0.9);
-    add_thump(w, 0.0, 95, 38, 0.16, 1.4);
-    add_echo(w, 0.19, 0.35, 900);
-    add_echo(w, 0.41, 0.18, 500);
-    saturate(w, 2.2);
+    add_blast(w, 53, 0.01, 700, 120, 0.2, 0.3, 0.5);
+    add_thump(w, 0.0, 110, 42, 0.12, 1.0);
+    add_echo(w, 0.19, 0.35, 1500);
+    add_echo(w, 0.41, 0.18, 900);
+    saturate(w, 1.6);
     fade_tail(w, 0.3);
-    normalise(w, -2.0);
+    normalise(w, PEAK_LARGE_SHOT);
     return w;
 }
 
 Wave make_scream1() {
     Voice v = {430, 640, 330, 0.25, {820, 1250, 2600}, {700, 1100, 2500}, 0.85, 0.18, 0.0, 61};
     Wave w = cry(v);
+    saturate(w, 1.3);
     fade_tail(w, 0.05);
-    normalise(w, -3.0);
+    normalise(w, PEAK_CRY);
     return w;
 }
 
 Wave make_scream2() {
     Voice v = {330, 380, 170, 0.12, {600, 1000, 2400}, {380, 760, 2300}, 0.6, 0.3, 0.35, 62};
     Wave w = cry(v);
+    saturate(w, 1.3);
     fade_tail(w, 0.05);
-    normalise(w, -3.0);
+    normalise(w, PEAK_CRY);
     return w;
 }
 
@@ -304,7 +333,7 @@ Wave make_click() {
                0.4 * std::sin(2 * PI * 700 * t) * env_exp(t, 0.012);
     }
     fade_tail(w, 0.01);
-    normalise(w, -6.0);
+    normalise(w, PEAK_BLIP);
     return w;
 }
 
@@ -316,11 +345,11 @@ Wave make_highlight() {
         double t = i / static_cast<double>(RATE);
         double f = 900 + 500 * std::min(1.0, t / 0.05);
         phase += 2 * PI * f / RATE;
-        double e = attack(t, 0.006) * env_exp(t, 0.03);
+        double e = attack(t, 0.006) * env_exp(t, 0.02);
         w[i] = e * (std::sin(phase) + 0.25 * std::sin(2 * phase));
     }
     fade_tail(w, 0.015);
-    normalise(w, -6.0);
+    normalise(w, PEAK_BLIP);
     return w;
 }
 
