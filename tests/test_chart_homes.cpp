@@ -218,8 +218,10 @@ const OddHome odd_homes[] = {
     {"an unreadable chart (mode 000)", [](const std::string& h) { return write_chart(h, OLD_CHART, 0); },
      "couldn't read highscore file: @\n", "couldn't write highscore file: @ (Permission denied)\n",
      [](const std::string& h) {
-         EXPECT_EQ(files::read(chart_at(h)), OLD_CHART);
          EXPECT_EQ(mode_of(chart_at(h)) & 07777, 0u);
+         // A test that is not root is the player and may not read it either.
+         chmod(chart_at(h).c_str(), 0400);
+         EXPECT_EQ(files::read(chart_at(h)), OLD_CHART);
          EXPECT_EQ(files::listing(h), CHART_ONLY);
      }},
     {"a read-only chart (mode 0444)", [](const std::string& h) { return write_chart(h, OLD_CHART, 0444); },
