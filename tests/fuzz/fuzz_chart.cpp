@@ -9,11 +9,27 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "chart/chart.h"
 
+static std::string chart_home;
 static std::string chart_file;
+
+// The home holds only what the chart's saves put there (the chart and, after
+// a failed save, its temporary files); the replay in the normal suite runs
+// this on every check, so it must not leave homes behind.
+static void remove_home() {
+    if (DIR* d = opendir(chart_home.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                unlink((chart_home + "/" + e->d_name).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(chart_home.c_str());
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every save is synced to disk; in memory that costs nothing.
@@ -23,7 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!made) made = mkdtemp(fallback);
     if (!made) abort();
     setenv("HOME", made, 1);
-    chart_file = std::string(made) + "/.kestrin.hscr";
+    chart_home = made;
+    chart_file = chart_home + "/.kestrin.hscr";
+    atexit(remove_home);
     // The chart reports every load on stdout; a million loads would drown the log.
     if (!freopen("/dev/null", "w", stdout)) abort();
     return 0;
