@@ -13,7 +13,7 @@ endfunction()
 
 if(KESTRIN_BENCH)
   find_package(benchmark REQUIRED)
-  add_executable(kestrin_bench ${CMAKE_SOURCE_DIR}/bench/bench_frame.cpp ${KESTRIN_LOADS_SOURCES})
+  add_executable(kestrin_bench ${CMAKE_SOURCE_DIR}/bench/bench_frame.cpp ${CMAKE_SOURCE_DIR}/bench/bench_present.cpp ${KESTRIN_LOADS_SOURCES})
   kestrin_load_program(kestrin_bench)
   target_link_libraries(kestrin_bench PRIVATE benchmark::benchmark)
 endif()

@@ -133,6 +133,27 @@ uint32_t scripted_word() {
     return GP2X_Y | GP2X_DOWN | 0xABCD0000u;
 }
 
+TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
+    // Alt+Return toggles fullscreen; its Return must not also press START
+    // (the pause) or leave the briefing, which reads the key itself.
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    for (SDLKey alt : {SDLK_LALT, SDLK_RALT}) {
+        keys[alt] = 1;
+        keys[SDLK_RETURN] = 1;
+        SDL_PumpEvents();
+        EXPECT_EQ(gp2x_joystick_read(), 0u);
+        EXPECT_EQ(keys[SDLK_RETURN], 0);
+        keys[alt] = 0;
+    }
+    // Without Alt, Return is START as always; so is P with Alt.
+    keys[SDLK_RETURN] = 1;
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_START);
+    keys[SDLK_RETURN] = 0;
+    keys[SDLK_LALT] = keys[SDLK_p] = 1;
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_START);
+    keys[SDLK_LALT] = keys[SDLK_p] = 0;
+}
+
 TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {
     SDL_GetKeyState(nullptr)[SDLK_LEFT] = 1;
     gp2x_button_hook = scripted_word;
@@ -155,6 +176,78 @@ TEST_F(GP2XDesktopSDL, ThePlayersPointerIsNeverWarped) {
         EXPECT_EQ(x1, 200);
         EXPECT_EQ(y1, 100);
     }
+}
+
+TEST(GP2XDesktopScale, LargestWholeFactorThatLeavesTheMargin) {
+    struct {
+        int screen_w, screen_h, margin, scale;
+    } const cases[] = {
+        {1600, 1200, GP2X_WINDOW_MARGIN, 2},
+        {1920, 1080, GP2X_WINDOW_MARGIN, 2},
+        {1920, 1200, GP2X_WINDOW_MARGIN, 2},
+        {2560, 1440, GP2X_WINDOW_MARGIN, 2},
+        {3840, 2160, GP2X_WINDOW_MARGIN, 4},
+        {1343, 1023, GP2X_WINDOW_MARGIN, 1},  // a pixel short of 2x each way
+        {1344, 1024, GP2X_WINDOW_MARGIN, 2},
+        {1280, 1024, GP2X_WINDOW_MARGIN, 1},
+        {640, 480, GP2X_WINDOW_MARGIN, 1},  // a small screen still gets the picture
+        {0, 0, GP2X_WINDOW_MARGIN, 1},      // the screen's size unknown
+        // Fullscreen: the whole screen, no margin.
+        {1280, 960, 0, 2},
+        {1600, 1200, 0, 2},
+        {1920, 1080, 0, 2},
+        {1920, 1440, 0, 3},
+        {800, 600, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gp2x_fit_scale(c.screen_w, c.screen_h, 640, 480, c.margin), c.scale)
+            << c.screen_w << "x" << c.screen_h << " margin " << c.margin;
+}
+
+// A 16-bit surface whose every pixel is different, and the same check done
+// the slow way: pixel (x, y) of the copy comes from (x / scale, y / scale).
+SDL_Surface* surface16(int w, int h) {
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+}
+Uint16& at(SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+TEST(GP2XDesktopScale, NearestNeighbourCopyOfTheRectOnly) {
+    SDL_Surface* src = surface16(40, 30);
+    for (int y = 0; y < src->h; y++)
+        for (int x = 0; x < src->w; x++) at(src, x, y) = Uint16(y * 40 + x + 1);
+    struct {
+        const char* what;
+        int scale, ox, oy;
+        SDL_Rect rect;
+    } const cases[] = {
+        {"whole at 1x", 1, 0, 0, {0, 0, 40, 30}},
+        {"whole at 2x", 2, 0, 0, {0, 0, 40, 30}},
+        {"whole at 3x, centred", 3, 7, 5, {0, 0, 40, 30}},
+        {"a rect at 2x", 2, 0, 0, {5, 3, 11, 7}},
+        {"a rect at 3x, centred", 3, 7, 5, {13, 20, 27, 10}},
+        {"one pixel at 4x", 4, 2, 1, {39, 29, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Uint16 MAGIC = 0xBEEF;  // no source pixel has this value
+        SDL_Surface* dst = surface16(40 * c.scale + 2 * c.ox + 3, 30 * c.scale + 2 * c.oy + 1);
+        SDL_FillRect(dst, nullptr, MAGIC);
+        gp2x_scale_rect(src, dst, c.scale, c.ox, c.oy, c.rect);
+        int wrong = 0;
+        for (int y = 0; y < dst->h; y++)
+            for (int x = 0; x < dst->w; x++) {
+                int sx = (x - c.ox) / c.scale, sy = (y - c.oy) / c.scale;
+                bool inside = x >= c.ox && y >= c.oy && sx >= c.rect.x && sx < c.rect.x + c.rect.w &&
+                              sy >= c.rect.y && sy < c.rect.y + c.rect.h;
+                Uint16 want = inside ? at(src, sx, sy) : MAGIC;
+                if (at(dst, x, y) != want && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        SDL_FreeSurface(dst);
+    }
+    SDL_FreeSurface(src);
 }
 
 TEST(GP2XDesktopPace, PresentsOnePeriodAfterThePreviousButNeverCatchesUp) {

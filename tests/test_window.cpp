@@ -1,10 +1,18 @@
 // The real game in a real X window (Xvfb), as a desktop player meets it:
-// the close button, Ctrl-C and SIGTERM end it the normal way, and the
-// pointer is the player's.
+// the close button, Ctrl-C and SIGTERM end it the normal way; the pointer is
+// the player's; the window is a whole multiple of the picture that fits the
+// screen, and F11 and Alt+Return put the picture on the whole screen; no X
+// display is no game, and a missing sound device says so on stdout alone.
+// Also the desktop's presentation of the picture, headless.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <SDL.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gp2x_joystick/gp2x_joystick.h"
 #include "process.h"
 #include "xsession.h"
 // Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
@@ -31,9 +39,11 @@ process::Options game_options(const xsession::Server& server) {
     return opt;
 }
 
-Game start_game(const xsession::Server& server) {
+Game start_game(const xsession::Server& server, const std::string& cwd = "") {
     Game g;
-    g.child = process::start(KESTRIN_GAME_BINARY, game_options(server));
+    process::Options opt = game_options(server);
+    if (!cwd.empty()) opt.cwd = cwd;
+    g.child = process::start(KESTRIN_GAME_BINARY, opt);
     g.window = xsession::focus_game(server);
     // A few frames of the title.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -121,6 +131,243 @@ TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
     kill(g.child.pid, SIGTERM);
     process::finish(g.child, 15000);
     expect_normal_end(g.child);
+}
+
+
+// The sizes of the screen's viewable top-level windows.
+std::vector<std::pair<int, int>> viewable_windows(const xsession::Server& server) {
+    std::vector<std::pair<int, int>> sizes;
+    Display* d = XOpenDisplay(server.display.c_str());
+    if (!d) return sizes;
+    ::Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; i++) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                sizes.push_back({a.width, a.height});
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return sizes;
+}
+
+bool has_window(const xsession::Server& server, int w, int h) {
+    for (auto [ww, wh] : viewable_windows(server))
+        if (ww == w && wh == h) return true;
+    return false;
+}
+
+// Whether the screen shows a w x h picture at (x, y) scaled by a whole
+// factor, nearest neighbour: every scale x scale block one colour, and the
+// picture a real one. Everything else on the screen is to be black.
+void expect_scaled_picture(const xsession::Picture& p, int x, int y, int scale, bool black_around) {
+    ASSERT_GE(p.w, x + 640 * scale);
+    ASSERT_GE(p.h, y + 480 * scale);
+    int ragged = 0;
+    std::set<unsigned> colours;
+    for (int by = 0; by < 480; by++)
+        for (int bx = 0; bx < 640; bx++) {
+            const unsigned char* first = p.at(x + bx * scale, y + by * scale);
+            colours.insert(unsigned(first[0]) << 16 | unsigned(first[1]) << 8 | first[2]);
+            for (int k = 0; k < scale * scale; k++)
+                if (memcmp(p.at(x + bx * scale + k % scale, y + by * scale + k / scale), first, 3) != 0) {
+                    ragged++;
+                    break;
+                }
+        }
+    EXPECT_EQ(ragged, 0) << "blocks of more than one colour";
+    EXPECT_GT(colours.size(), 200u) << "not the game's picture";
+    if (!black_around) return;
+    int lit = 0;
+    for (int yy = 0; yy < p.h; yy++)
+        for (int xx = 0; xx < p.w; xx++) {
+            bool inside = xx >= x && xx < x + 640 * scale && yy >= y && yy < y + 480 * scale;
+            const unsigned char* q = p.at(xx, yy);
+            if (!inside && (q[0] | q[1] | q[2])) lit++;
+        }
+    EXPECT_EQ(lit, 0) << "pixels around the picture that are not black";
+}
+
+// Kept in the build's window/ directory, to be looked at.
+void save(const xsession::Picture& p, const char* name) {
+    std::string dir = KESTRIN_BINARY_DIR "/window";
+    mkdir(dir.c_str(), 0755);
+    std::string data = "P6 " + std::to_string(p.w) + " " + std::to_string(p.h) + " 255\n";
+    data.append(reinterpret_cast<const char*>(p.rgb.data()), p.rgb.size());
+    files::write(dir + "/" + name + ".ppm", data);
+}
+
+void hold_keys(const xsession::Server& server, const std::string& keys) {
+    xsession::xdotool(server, "keydown " + keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xsession::xdotool(server, "keyup " + keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+}
+
+// A working directory that borrows the data and takes screenshots.
+std::string run_dir() {
+    std::string cwd = files::temp_dir("cwd");
+    for (const char* dir : {"gfx", "sounds"}) {
+        std::string target = std::string(KESTRIN_DATA_DIR) + "/" + dir;
+        if (symlink(target.c_str(), (cwd + "/" + dir).c_str()) != 0) return "";
+    }
+    return cwd;
+}
+
+class BigScreen : public ::testing::Test {
+  protected:
+    static inline xsession::Server server;
+    static void SetUpTestSuite() {
+        server = xsession::start("1600x1200x24");
+        ASSERT_GT(server.pid, 0) << "could not start Xvfb";
+    }
+    static void TearDownTestSuite() { xsession::stop(server); }
+};
+
+TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
+    std::string cwd = run_dir();
+    ASSERT_FALSE(cwd.empty());
+    Game g = start_game(server, cwd);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    // 1280x960 leaves at least 64 pixels of a 1600x1200 screen free; 3x would not.
+    EXPECT_TRUE(has_window(server, 1280, 960)) << "no 1280x960 window";
+    xsession::Picture window = xsession::screen_picture(server);
+    expect_scaled_picture(window, 0, 0, 2, false);
+    save(window, "window-2x");
+
+    // Screenshots stay the game's own 640x480 picture.
+    hold_keys(server, "r");
+    SDL_Surface* shot = SDL_LoadBMP((cwd + "/screenshot0.bmp").c_str());
+    ASSERT_NE(shot, nullptr) << "no screenshot";
+    EXPECT_EQ(shot->w, 640);
+    EXPECT_EQ(shot->h, 480);
+    SDL_FreeSurface(shot);
+
+    // F11: the whole screen, the picture at 2x (3x would be 1440 high) in
+    // the middle, black around it.
+    hold_keys(server, "F11");
+    EXPECT_TRUE(has_window(server, 1600, 1200)) << "no window over the whole screen";
+    xsession::Picture full = xsession::screen_picture(server);
+    expect_scaled_picture(full, 160, 120, 2, true);
+    save(full, "fullscreen-2x");
+
+    // Alt+Return: back to the window, and the game did not see a Return.
+    hold_keys(server, "alt+Return");
+    EXPECT_TRUE(has_window(server, 1280, 960)) << "the window did not come back";
+    EXPECT_FALSE(has_window(server, 1600, 1200)) << "still on the whole screen";
+    expect_scaled_picture(xsession::screen_picture(server), 0, 0, 2, false);
+
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
+
+TEST(NoDisplay, WithoutXTheGameSaysSoAndEndsAtOnce) {
+    process::Options opt;
+    opt.cwd = KESTRIN_DATA_DIR;
+    opt.env["HOME"] = files::temp_dir("home");
+    opt.env["DISPLAY"] = std::nullopt;
+    opt.env["SDL_VIDEODRIVER"] = std::nullopt;
+    opt.env["SDL_AUDIODRIVER"] = std::nullopt;
+    opt.timeout_ms = 10000;
+    auto t0 = std::chrono::steady_clock::now();
+    process::Child c = process::run(KESTRIN_GAME_BINARY, opt);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(c.timed_out) << "still running as terminal art:\n" << c.output;
+    EXPECT_EQ(process::exit_code(c), 1) << c.output;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_NE(c.output.find("no display: "), std::string::npos) << c.output;
+    EXPECT_NE(c.output.find("set DISPLAY"), std::string::npos) << c.output;
+    EXPECT_EQ(c.output.find("loading "), std::string::npos) << "resources loaded:\n" << c.output;
+    EXPECT_EQ(c.output.find("ALSA"), std::string::npos) << c.output;
+}
+
+TEST(NoDisplay, AskingForTheTextModeDriverIsAllowed) {
+    // SDL_VIDEODRIVER=caca is a choice, not a fall-back: the game starts.
+    process::Options opt;
+    opt.cwd = KESTRIN_DATA_DIR;
+    opt.env["HOME"] = files::temp_dir("home");
+    opt.env["DISPLAY"] = std::nullopt;
+    opt.env["SDL_VIDEODRIVER"] = "caca";
+    opt.env["SDL_AUDIODRIVER"] = "dummy";
+    opt.timeout_ms = 4000;
+    process::Child c = process::run(KESTRIN_GAME_BINARY, opt);
+    if (c.output.find("loading ") == std::string::npos && !c.timed_out)
+        GTEST_SKIP() << "no text-mode driver here:\n" << c.output.substr(0, 400);
+    EXPECT_EQ(c.output.find("no display: "), std::string::npos) << c.output;
+    EXPECT_NE(c.output.find("loading ./gfx/ground.bmp ... ok"), std::string::npos) << c.output;
+}
+
+TEST_F(DesktopWindow, WithoutASoundDeviceNothingGoesToStandardError) {
+    // The shell's own redirection keeps stderr apart from stdout.
+    std::string dir = files::temp_dir("sound");
+    std::string cmd = "cd " KESTRIN_DATA_DIR " && env -u SDL_AUDIODRIVER -u SDL_VIDEODRIVER DISPLAY=" +
+                      server.display + " HOME=" + dir + " timeout -k 5 4 " KESTRIN_GAME_BINARY " >" + dir +
+                      "/out 2>" + dir + "/err </dev/null";
+    int status = system(cmd.c_str());
+    (void)status;  // ended by timeout's SIGTERM
+    std::string out = files::read(dir + "/out"), err = files::read(dir + "/err");
+    if (out.find("no sound device") == std::string::npos) GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_EQ(err, "") << "on stderr:\n" << err.substr(0, 600);
+    EXPECT_NE(out.find("9 sounds deleted"), std::string::npos) << out;
+}
+
+
+Uint16 pixel16(SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+void paint(SDL_Surface* s, Uint16 seed) {
+    for (int y = 0; y < s->h; y++)
+        for (int x = 0; x < s->w; x++)
+            reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = Uint16(seed + x * 3 + y * 7);
+}
+
+TEST(DesktopDisplay, FlipAndUpdateRectsShowThePictureOnTheDisplay) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    gp2x_frame_rate_cap = 0;
+    SDL_Surface* picture = gp2x_open_display(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    ASSERT_NE(picture, nullptr) << SDL_GetError();
+    SDL_Surface* out = SDL_GetVideoSurface();
+    ASSERT_NE(out, nullptr);
+    EXPECT_NE(picture, out) << "the game draws on a picture of its own";
+    EXPECT_EQ(picture->w, 640);
+    EXPECT_EQ(picture->h, 480);
+    EXPECT_EQ(picture->format->BitsPerPixel, 16);
+    // The dummy driver tells no screen size: the picture is shown as it is.
+    GP2XPresentation p = gp2x_presentation();
+    EXPECT_EQ(p.scale, 1);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+
+    auto differences = [&](const SDL_Rect* only) {
+        int n = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                bool inside = !only || (x >= only->x && x < only->x + only->w && y >= only->y && y < only->y + only->h);
+                if (inside && pixel16(out, x, y) != pixel16(picture, x, y)) n++;
+            }
+        return n;
+    };
+    paint(picture, 1);
+    gp2x_flip(picture);
+    EXPECT_EQ(differences(nullptr), 0) << "a flip shows the whole picture";
+
+    // A partial update (the fades' steps, the name entry) shows its rects and
+    // leaves the rest of the display as it was.
+    paint(picture, 5000);
+    SDL_Rect rects[2] = {{100, 50, 30, 20}, {600, 470, 100, 100}};  // the second runs off the edge
+    gp2x_update_rects(picture, 2, rects);
+    EXPECT_EQ(differences(&rects[0]), 0);
+    SDL_Rect clipped = {600, 470, 40, 10};
+    EXPECT_EQ(differences(&clipped), 0);
+    EXPECT_EQ(differences(nullptr), 640 * 480 - 30 * 20 - 40 * 10);
+    gp2x_update_rects(picture, 0, nullptr);
+    EXPECT_EQ(differences(nullptr), 640 * 480 - 30 * 20 - 40 * 10);
+    SDL_Quit();
 }
 
 }  // namespace

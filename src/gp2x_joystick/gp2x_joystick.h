@@ -80,6 +80,33 @@ void gp2x_forget_quit();
 // Nothing changes the working directory, so screenshots land there.
 std::string gp2x_data_dir();
 
+// SDL_Init. On a desktop the sound library's own error lines (ALSA prints
+// them on stderr where there is no sound device) are silenced first: the
+// game says what it cannot do itself, on stdout.
+int gp2x_sdl_init(Uint32 flags);
+// After SDL_Init: the name of the text-mode video driver SDL fell back to
+// without SDL_VIDEODRIVER asking for it (no X display: "aalib", "caca"), or
+// null where there is a real display. Always null on the console.
+const char* gp2x_text_mode_driver();
+// Opens the display and returns the w x h surface everything draws on, or
+// null (SDL's error says why). On the console that is the display surface
+// itself. A desktop draws on a surface of its own, which gp2x_flip and
+// gp2x_update_rects present in the window scaled by a whole factor: the
+// largest that leaves GP2X_WINDOW_MARGIN of the screen free each way, at
+// least 1. The window icon is set before the mode.
+SDL_Surface* gp2x_open_display(int w, int h, int bpp, Uint32 flags);
+constexpr int GP2X_WINDOW_MARGIN = 64;
+// Desktop: between the window and the whole screen at its own resolution,
+// the picture there at the largest whole factor that fits, centred on black.
+// gp2x_joystick_read calls it on F11 and on Alt+Return.
+void gp2x_toggle_fullscreen();
+// How the picture is shown now: the factor and the top-left corner on the
+// display; 1, 0, 0 where the game draws on the display itself.
+struct GP2XPresentation {
+    int scale, x, y;
+};
+GP2XPresentation gp2x_presentation();
+
 // Presentation cap of gp2x_flip and gp2x_update_rects on a desktop, in frames
 // per second; 0 turns the pacing off (tests that run many frames).
 extern int gp2x_frame_rate_cap;
@@ -90,6 +117,13 @@ uint32_t gp2x_keys_word(const Uint8* keys);
 // Word from pad 0: hat 0, axes 0/1 and a bit per button (bit i = button i).
 uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
+// The largest whole factor at which w x h fits into the screen with margin
+// pixels left free in each direction; at least 1.
+int gp2x_fit_scale(int screen_w, int screen_h, int w, int h, int margin);
+// Copies rect of src (16-bit) onto dst (16-bit) scaled by scale, nearest
+// neighbour, with src's (0, 0) at (x, y) of dst. rect must lie inside src
+// and its scaled copy inside dst.
+void gp2x_scale_rect(const SDL_Surface* src, SDL_Surface* dst, int scale, int x, int y, const SDL_Rect& rect);
 // When the next frame may be shown, in nanoseconds of a steady clock: one
 // period after the previous present, but never earlier than now, so a stall
 // is not made up afterwards by a burst of frames.

@@ -72,3 +72,23 @@ std::string gp2x_data_dir() {
     // The card's folder holds the program with its data beside it.
     return ".";
 }
+
+int gp2x_sdl_init(Uint32 flags) {
+    return SDL_Init(flags);
+}
+
+const char* gp2x_text_mode_driver() {
+    return nullptr;
+}
+
+SDL_Surface* gp2x_open_display(int w, int h, int bpp, Uint32 flags) {
+    // The game draws on the console's display surface itself.
+    if (!SDL_SetVideoMode(w, h, bpp, flags)) return nullptr;
+    return SDL_GetVideoSurface();
+}
+
+void gp2x_toggle_fullscreen() {}
+
+GP2XPresentation gp2x_presentation() {
+    return {1, 0, 0};
+}

@@ -323,15 +323,24 @@ int kestrin_main(int, char**) {
     // so; the signal would kill the game and skip the exit handlers.
     signal(SIGXFSZ, SIG_IGN);
 
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
+    if (gp2x_sdl_init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
+    // Terminal art is no way to play: say so before anything is loaded.
+    if (const char* driver = gp2x_text_mode_driver()) {
+        SDL_Quit();  // gives the terminal back first
+        printf("no display: SDL could only find its text-mode video driver \"%s\"; set DISPLAY to play in a "
+               "window\n",
+               driver);
+        fflush(stdout);
+        exit(1);
+    }
     // Without a display there is nothing to draw on: fail like the others.
-    if (!SDL_SetVideoMode(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF)) {
+    screen = gp2x_open_display(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+    if (!screen) {
         puts(SDL_GetError());
         fflush(stdout);
         SDL_Quit();
         exit(1);
     }
-    screen = SDL_GetVideoSurface();
     atexit(SDL_Quit);
     SDL_WM_SetCaption("QKestrin", nullptr);
     SDL_JoystickOpen(0);
