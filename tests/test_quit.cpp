@@ -148,15 +148,28 @@ struct ResultCase {
     int score;
     bool during;  // the quit arrives while the game waits, not before
     const QuitEvent* event;
+    const char* typed;       // typed into the name entry before the quit
     const char* first_name;  // the chart's top entry afterwards
     int first_score;
 };
 
 const ResultCase RESULTS[] = {
-    {"not a topgunner, quit before the result", 10, false, &EVENTS[0], "............", 2000},
-    {"not a topgunner, quit while it is shown", 10, true, &EVENTS[2], "............", 2000},
-    {"topgunner, quit before the name entry", 5000, false, &EVENTS[1], "Ace", 5000},
+    {"not a topgunner, quit before the result", 10, false, &EVENTS[0], "", "............", 2000},
+    {"not a topgunner, quit while it is shown", 10, true, &EVENTS[2], "", "............", 2000},
+    {"topgunner, quit before the name entry", 5000, false, &EVENTS[1], "", "Ace", 5000},
+    {"topgunner, close button in the name entry", 5000, true, &EVENTS[0], "s", "Aces", 5000},
+    {"topgunner, Ctrl-C in the name entry", 5000, true, &EVENTS[1], "", "Ace", 5000},
 };
+
+// Key presses the name entry reads as typed letters.
+void type(const char* text) {
+    for (const char* c = text; *c; c++) {
+        SDL_Event down = key_event(SDL_KEYDOWN, SDLKey(*c), Uint16(*c));
+        SDL_Event up = key_event(SDL_KEYUP, SDLKey(*c), Uint16(*c));
+        SDL_PushEvent(&down);
+        SDL_PushEvent(&up);
+    }
+}
 
 }  // namespace
 
@@ -170,6 +183,7 @@ TEST_F(Quit, AFinishedGameIsSavedThenTheLoopEnds) {
         LoopState loop;
         enter(&loop, STATE_GAME, 0);
         player_score = r.score;
+        type(r.typed);
         if (!r.during) r.event->send();
         std::thread late;
         if (r.during)
