@@ -69,6 +69,19 @@ bool close_window(const xsession::Server& server) {
     return sent;
 }
 
+// Until the server takes connections (under load a little after it said
+// which display it is), so that the game does not start without one.
+bool wait_for_server(const xsession::Server& server) {
+    for (int i = 0; i < 100; i++) {
+        if (Display* d = XOpenDisplay(server.display.c_str())) {
+            XCloseDisplay(d);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // An ending the normal way: status 0, the statistics, the exit handlers.
 void expect_normal_end(const process::Child& c) {
     EXPECT_FALSE(c.timed_out) << c.output;
@@ -85,6 +98,7 @@ class DesktopWindow : public ::testing::Test {
     static void SetUpTestSuite() {
         server = xsession::start("800x600x24");
         ASSERT_GT(server.pid, 0) << "could not start Xvfb";
+        ASSERT_TRUE(wait_for_server(server)) << "Xvfb takes no connections";
     }
     static void TearDownTestSuite() { xsession::stop(server); }
 };
@@ -222,6 +236,7 @@ class BigScreen : public ::testing::Test {
     static void SetUpTestSuite() {
         server = xsession::start("1600x1200x24");
         ASSERT_GT(server.pid, 0) << "could not start Xvfb";
+        ASSERT_TRUE(wait_for_server(server)) << "Xvfb takes no connections";
     }
     static void TearDownTestSuite() { xsession::stop(server); }
 };
@@ -303,15 +318,18 @@ TEST(NoDisplay, AskingForTheTextModeDriverIsAllowed) {
 TEST_F(DesktopWindow, WithoutASoundDeviceNothingGoesToStandardError) {
     // The shell's own redirection keeps stderr apart from stdout.
     std::string dir = files::temp_dir("sound");
+    // In a sanitizer build: X's own lifetime allocations are not our leaks.
+    std::string lsan = getenv("LSAN_OPTIONS") ? std::string(getenv("LSAN_OPTIONS")) + ":" : "";
+    lsan += "suppressions=" KESTRIN_LSAN_SUPPRESSIONS ":print_suppressions=0";
     std::string cmd = "cd " KESTRIN_DATA_DIR " && env -u SDL_AUDIODRIVER -u SDL_VIDEODRIVER DISPLAY=" +
-                      server.display + " HOME=" + dir + " timeout -k 5 4 " KESTRIN_GAME_BINARY " >" + dir +
-                      "/out 2>" + dir + "/err </dev/null";
+                      server.display + " HOME=" + dir + " LSAN_OPTIONS=" + lsan + " timeout -k 5 4 " +
+                      KESTRIN_GAME_BINARY " >" + dir + "/out 2>" + dir + "/err </dev/null";
     int status = system(cmd.c_str());
     (void)status;  // ended by timeout's SIGTERM
     std::string out = files::read(dir + "/out"), err = files::read(dir + "/err");
+    ASSERT_NE(out.find("9 sounds deleted"), std::string::npos) << "the game did not run:\n" << out << err;
     if (out.find("no sound device") == std::string::npos) GTEST_SKIP() << "this machine has a sound device";
     EXPECT_EQ(err, "") << "on stderr:\n" << err.substr(0, 600);
-    EXPECT_NE(out.find("9 sounds deleted"), std::string::npos) << out;
 }
 
 

@@ -30,7 +30,9 @@ struct Server {
 };
 
 // Xvfb picks a free display itself (-displayfd), so tests running side by
-// side never share or fight over one.
+// side never share or fight over one. It never resets (-noreset): a server
+// that resets when its last client leaves refuses the next one for a while,
+// and SDL opens and closes a connection just before the one it keeps.
 inline Server start(const char* screen = "800x600x16") {
     Server s;
     int fds[2];
@@ -42,7 +44,7 @@ inline Server start(const char* screen = "800x600x16") {
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
