@@ -297,8 +297,8 @@ Wave make_gunfire() {
     add_blast(w, 52, 0.0, 2200, 260, 0.05, 0.1, 1.6);
     add_blast(w, 53, 0.01, 700, 120, 0.2, 0.3, 0.5);
     add_thump(w, 0.0, 110, 42, 0.12, 1.0);
-    add_echo(w, 0.19, 0.35, 1500);
-    add_echo(w, 0.41, 0.18, 900);
+    add_echo(w, 0.19, 0.35, 900);
+    add_echo(w, 0.41, 0.18, 500);
     saturate(w, 1.6);
     fade_tail(w, 0.3);
     normalise(w, PEAK_LARGE_SHOT);
