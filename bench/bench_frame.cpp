@@ -1,11 +1,17 @@
-// Frame cost at typical and peak load, as time per frame and as a multiple
-// of the floor (one full-screen background blit), all in one run so that the
-// ratios compare figures from the same machine at the same moment.
+// Frame cost of the fixed loads as time per frame and as a multiple of the
+// row copy (the background copied row by row: the copy every frame starts
+// with), all in one run so that the ratios compare figures from the same
+// machine at the same moment. Repetitions of all loads are interleaved and
+// each row gives the median of its repetitions; the pieces of a frame are
+// timed inside the real frame, where they run.
 //   make bench   (or build-bench/kestrin_bench [Google Benchmark flags])
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,151 +26,146 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double floor_seconds = 0.0;
-double row_copy_seconds = 0.0;
+constexpr const char* ROW_COPY = "row copy of the background (the unit)";
+constexpr const char* SDL_BLIT = "SDL's full-screen background blit";
+constexpr const char* HARD_MEAN = "hard play: mean frame";
+constexpr const char* HARD_WORST = "hard play: worst frame";
 
-struct Row {
-    std::string load;
-    double seconds;
-};
-std::vector<Row> table;
+// Seconds per frame of every repetition, by row; rows in the order first seen.
+std::map<std::string, std::vector<double>> figures;
+std::vector<std::string> rows;
+std::vector<double> hard_particles;
 
-constexpr const char* FLOOR = "floor: full-screen background blit";
-constexpr const char* ROW_COPY = "floor copied row by row (memcpy)";
-
-double quickest(const std::string& load) {
-    for (const Row& r : table)
-        if (r.load == load) return r.seconds;
-    return 0.0;
+void record(const std::string& row, double seconds) {
+    if (!figures.count(row)) rows.push_back(row);
+    figures[row].push_back(seconds);
 }
 
-// Times only the work inside `measured`; whatever the caller does between
-// frames to hold the load stays outside the figure.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Times only `measured`; what holds the load between frames stays outside.
 template <typename Prepare, typename Measured>
-void run_frames(benchmark::State& state, const char* load, Prepare prepare, Measured measured) {
+void run_frames(benchmark::State& state, const char* row, Prepare prepare, Measured measured) {
     double total = 0.0;
     for (auto _ : state) {
         prepare();
         const auto t0 = Clock::now();
         measured();
-        const auto t1 = Clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
+        const double s = seconds_since(t0);
         state.SetIterationTime(s);
         total += s;
     }
     const double per_frame = total / static_cast<double>(state.iterations());
     state.counters["frame_us"] = per_frame * 1e6;
-    if (floor_seconds > 0.0) state.counters["x_floor"] = per_frame / floor_seconds;
-    if (row_copy_seconds > 0.0) state.counters["x_row_copy"] = per_frame / row_copy_seconds;
-    // Interruptions only ever add time: of the repetitions, the quickest.
-    bool seen = false;
-    for (Row& r : table)
-        if (r.load == load) {
-            seen = true;
-            if (per_frame < r.seconds) r.seconds = per_frame;
-        }
-    if (!seen) table.push_back({load, per_frame});
     state.counters["particles"] = particle_count;
-    state.counters["sources"] = source_count;
+    record(row, per_frame);
 }
 
-int count_units() {
-    int n = 0;
-    for (Unit* u = units_head.next; u; u = u->next) n++;
-    return n;
+// The pieces of a real frame: the stage hook notes the time as each stage
+// begins, and the time up to the next stage goes to the piece that owns it.
+struct PieceClock {
+    const LoadsPiece* pieces = nullptr;
+    int count = 0;
+    int open = -1;
+    Clock::time_point since;
+    std::vector<double> totals;
+};
+PieceClock piece_clock;
+
+void piece_hook(int stage) {
+    const auto now = Clock::now();
+    PieceClock& c = piece_clock;
+    if (c.open >= 0) c.totals[static_cast<size_t>(c.open)] += std::chrono::duration<double>(now - c.since).count();
+    c.open = -1;
+    for (int i = 0; i < c.count; i++)
+        if (c.pieces[i].stages & loads_stage(stage)) c.open = i;
+    c.since = now;
 }
 
-int count_shots() {
-    int n = 0;
-    for (Shot* s = shots_head.next; s; s = s->next) n++;
-    return n;
+template <size_t N, typename Prepare>
+void run_pieces(benchmark::State& state, const LoadsPiece (&pieces)[N], Prepare prepare) {
+    piece_clock = PieceClock{pieces, static_cast<int>(N), -1, Clock::now(), std::vector<double>(N, 0.0)};
+    bfield_stage_hook = piece_hook;
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = Clock::now();
+        loads_frame(LOADS_FRAME_MS);
+        state.SetIterationTime(seconds_since(t0));
+    }
+    bfield_stage_hook = nullptr;
+    for (size_t i = 0; i < N; i++)
+        record(pieces[i].name, piece_clock.totals[i] / static_cast<double>(state.iterations()));
 }
 
 void nothing() {}
 
-// Every other figure is a multiple of the floor.
-void measure_floor() {
-    loads_open();
-    loads_typical_start();
-    for (int i = 0; i < 200; i++) loads_floor();
-    const int n = 5000;
-    const auto t0 = Clock::now();
-    for (int i = 0; i < n; i++) loads_floor();
-    floor_seconds = std::chrono::duration<double>(Clock::now() - t0).count() / n;
-}
-
-// Registered first, so the ratios below use this measurement; the one
-// made before the run stands in when a filter leaves the floor out.
-void BM_Floor(benchmark::State& state) {
-    loads_typical_start();
-    run_frames(state, FLOOR, nothing, loads_floor);
-    floor_seconds = quickest(FLOOR);
-    state.counters["x_floor"] = 1.0;
-}
-
-// What the floor costs when the copy stays in the caches, as the field's
-// own background copy does; a frame can come out below the SDL floor.
-void BM_FloorRowCopy(benchmark::State& state) {
+void BM_RowCopy(benchmark::State& state) {
     loads_typical_start();
     run_frames(state, ROW_COPY, nothing, loads_row_copy);
-    row_copy_seconds = quickest(ROW_COPY);
-    state.counters["x_row_copy"] = 1.0;
+}
+
+// SDL copies whole surfaces with non-temporal stores on x86: the figure
+// swings with what else the machine does, which is why it is not the unit.
+void BM_SdlBlit(benchmark::State& state) {
+    loads_typical_start();
+    run_frames(state, SDL_BLIT, nothing, loads_floor);
 }
 
 void BM_TypicalBattle(benchmark::State& state) {
     loads_typical_start();
     run_frames(state, "typical self-running battle", nothing, [] { loads_frame(LOADS_FRAME_MS); });
-    state.counters["units"] = count_units();
 }
 
+void BM_TypicalPieces(benchmark::State& state) {
+    loads_typical_start();
+    run_pieces(state, LOADS_TYPICAL_PIECES, nothing);
+}
 
 void BM_SaturatedField(benchmark::State& state) {
     loads_saturated_start();
     run_frames(state, "saturated field", loads_saturate, [] { loads_frame(LOADS_FRAME_MS); });
-    state.counters["units"] = count_units();
-    state.counters["shots"] = count_shots();
 }
 
-void BM_ParticlesUpdate(benchmark::State& state) {
+void BM_SaturatedPieces(benchmark::State& state) {
     loads_saturated_start();
-    run_frames(state, "saturated: particles_update", loads_saturate, [] { particles_update(LOADS_FRAME_MS); });
+    run_pieces(state, LOADS_SATURATED_PIECES, loads_saturate);
 }
 
-void BM_ParticlesDraw(benchmark::State& state) {
-    loads_saturated_start();
-    run_frames(
-        state, "saturated: particles_draw",
-        [] {
-            loads_saturate();
-            particles_update(LOADS_FRAME_MS);
-            // The screen as the frame leaves it for the particles (and in
-            // the caches as the field's own drawing leaves it).
-            bfield_draw(screen, 0, 0);
-        },
-        [] { particles_draw(screen, 0, 0); });
+void BM_HardPlay(benchmark::State& state) {
+    loads_hard_start();
+    double total = 0.0, worst = 0.0, particles = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        loads_hard_frame(LOADS_FRAME_MS);
+        const double s = seconds_since(t0);
+        state.SetIterationTime(s);
+        total += s;
+        worst = std::max(worst, s);
+        particles += particle_count;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = total / n * 1e6;
+    state.counters["worst_us"] = worst * 1e6;
+    state.counters["particles"] = particles / n;
+    record(HARD_MEAN, total / n);
+    record(HARD_WORST, worst);
+    hard_particles.push_back(particles / n);
 }
 
-void BM_Units(benchmark::State& state) {
-    loads_saturated_start();
-    run_frames(state, "saturated: units_update + units_draw", loads_saturate, [] {
-        units_update(LOADS_FRAME_MS);
-        units_draw(screen, 0, 0);
-    });
-    state.counters["units"] = count_units();
-}
-
-void BM_Shots(benchmark::State& state) {
-    loads_saturated_start();
-    run_frames(state, "saturated: shots_update + shots_draw", loads_saturate, [] {
-        shots_update(LOADS_FRAME_MS);
-        shots_draw(screen, 0, 0);
-    });
-    state.counters["shots"] = count_shots();
-}
-
+constexpr int COPY_FRAMES = 5000;
 constexpr int TYPICAL_FRAMES = LOADS_TYPICAL_MS / LOADS_FRAME_MS;
 constexpr int SATURATED_FRAMES = 1000;
-constexpr int REPETITIONS = 3;
+constexpr int HARD_FRAMES = LOADS_HARD_MS / LOADS_FRAME_MS;
+constexpr int REPETITIONS = 5;
 
 // Fixed frame counts: each repetition plays the same stretch of battle.
 void frames(benchmark::internal::Benchmark* b, int n) {
@@ -174,32 +175,42 @@ void frames(benchmark::internal::Benchmark* b, int n) {
 
 }  // namespace
 
-BENCHMARK(BM_Floor)->Apply([](benchmark::internal::Benchmark* b) { frames(b, 5000); });
-BENCHMARK(BM_FloorRowCopy)->Apply([](benchmark::internal::Benchmark* b) { frames(b, 5000); });
+BENCHMARK(BM_RowCopy)->Apply([](benchmark::internal::Benchmark* b) { frames(b, COPY_FRAMES); });
+BENCHMARK(BM_SdlBlit)->Apply([](benchmark::internal::Benchmark* b) { frames(b, COPY_FRAMES); });
 BENCHMARK(BM_TypicalBattle)->Apply([](benchmark::internal::Benchmark* b) { frames(b, TYPICAL_FRAMES); });
+BENCHMARK(BM_TypicalPieces)->Apply([](benchmark::internal::Benchmark* b) { frames(b, TYPICAL_FRAMES); });
 BENCHMARK(BM_SaturatedField)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
-BENCHMARK(BM_ParticlesUpdate)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
-BENCHMARK(BM_ParticlesDraw)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
-BENCHMARK(BM_Units)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
-BENCHMARK(BM_Shots)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
+BENCHMARK(BM_SaturatedPieces)->Apply([](benchmark::internal::Benchmark* b) { frames(b, SATURATED_FRAMES); });
+BENCHMARK(BM_HardPlay)->Apply([](benchmark::internal::Benchmark* b) { frames(b, HARD_FRAMES); });
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    measure_floor();
-    printf("floor: one full-screen background blit = %.1f us\n", floor_seconds * 1e6);
+    // Interleaved repetitions unless the caller says otherwise: a slow
+    // moment of the machine then spreads over all loads instead of one.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleaving_given = false;
+    for (int i = 1; i < argc; i++)
+        interleaving_given |= strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving_given) args.push_back(interleave);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    loads_open();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The same figures as a table for the README, each the quickest of its
-    // repetitions.
-    printf("\n| Load | Time per frame | x floor | x row copy |\n|---|---:|---:|---:|\n");
-    for (const Row& r : table) {
-        printf("| %s | %.1f us | %.2f |", r.load.c_str(), r.seconds * 1e6, r.seconds / floor_seconds);
-        if (row_copy_seconds > 0.0)
-            printf(" %.2f |\n", r.seconds / row_copy_seconds);
+
+    const double unit = median(figures[ROW_COPY]);
+    printf("\nMedians of %d interleaved repetitions:\n\n| Load | Time per frame | x row copy |\n|---|---:|---:|\n",
+           REPETITIONS);
+    for (const std::string& row : rows) {
+        const double m = median(figures[row]);
+        printf("| %s | %.1f us |", row.c_str(), m * 1e6);
+        if (unit > 0.0)
+            printf(" %.2f |\n", m / unit);
         else
             printf(" |\n");
     }
+    if (!hard_particles.empty()) printf("\nhard play: %.0f particles on average\n", median(hard_particles));
     bfield_finalize();
     return 0;
 }

@@ -3,10 +3,12 @@
 // use rand() like the game, so a run replays from the fixed seed.
 #include "loads.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "battlefield/bfield.h"
+#include "battlefield/fieldmath.h"
 #include "battlefield/particles.h"
 #include "battlefield/shots.h"
 #include "battlefield/units.h"
@@ -64,15 +66,25 @@ void loads_saturate() {
     }
     // Every vehicle lane holds a tank or a jeep, and soldiers walk the others,
     // placed anywhere along their lanes so the list is full at once.
+    // One rand() a statement: the order of the arguments of one call is the
+    // compiler's, and the battle would differ between x86 and ARM.
     for (int lane; (lane = units_find_lane(1)) != -1;) {
         const int y = rand() % 460;
-        if (rand() % 2)
-            units_spawn_tank(lane, rand() % 8, y, 30 + rand() % 11);
+        const bool tank = rand() % 2;
+        const int dx = rand() % (tank ? 8 : 9);
+        const int k = (tank ? 30 : 40) + rand() % 11;
+        if (tank)
+            units_spawn_tank(lane, dx, y, k);
         else
-            units_spawn_jeep(lane, rand() % 9, y, 40 + rand() % 11);
+            units_spawn_jeep(lane, dx, y, k);
     }
-    for (int n = count_soldiers(); n < LOADS_SOLDIERS; n++)
-        units_spawn_soldier(units_find_lane(0), rand() % 9, rand() % 460, rand() % 2);
+    for (int n = count_soldiers(); n < LOADS_SOLDIERS; n++) {
+        const int lane = units_find_lane(0);
+        const int dx = rand() % 9;
+        const int y = rand() % 460;
+        const int up = rand() % 2;
+        units_spawn_soldier(lane, dx, y, up);
+    }
     // The gun fires whichever grenade it likes at once, whatever its delay.
     for (int n = count_shots(); n < LOADS_SHOTS; n++) {
         int x, y;
@@ -90,6 +102,53 @@ void loads_saturated_start() {
         loads_frame(LOADS_FRAME_MS);
     }
     loads_saturate();
+}
+
+void loads_hard_start() {
+    bfield_finalize();
+    srand(LOADS_SEED);
+    player_score = 0;
+    player_ammo = 36;
+    bfield_init(1, &gun_base, &gun_img_offset);
+}
+
+namespace {
+
+// The unit a player goes for: of those on the field, the one whose hit
+// centre lies nearest the gun (whole pixels are close enough for a player).
+const Unit* nearest_unit(int* x, int* y) {
+    const Unit* best = nullptr;
+    int64_t best_d2 = INT64_MAX;
+    const int gx = fieldmath_trunc(gun_base.x), gy = fieldmath_trunc(gun_base.y);
+    for (const Unit* u = units_head.next; u; u = u->next) {
+        const int ux = fieldmath_trunc(u->pos.x) + u->hit_dx, uy = fieldmath_trunc(u->pos.y) + u->hit_dy;
+        if (!u->alive || uy <= 0 || uy >= 480) continue;
+        const int64_t dx = ux - gx, dy = uy - gy, d2 = dx * dx + dy * dy;
+        if (d2 < best_d2) {
+            best = u;
+            best_d2 = d2;
+            *x = ux;
+            *y = uy;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void loads_hard_frame(int ms) {
+    bfield_update(ms);
+    bfield_draw(screen, 0, 0);
+    // The buttons are acted on after the picture, as the shell does.
+    if (player_ammo < 6) {
+        bfield_reload_gun();
+        return;
+    }
+    int x, y;
+    if (!bfield_gun_is_ready() || !nearest_unit(&x, &y)) return;
+    bfield_update_gun_dir(x, y);
+    const Vector target = {static_cast<double>(x), static_cast<double>(y), 0.0};
+    bfield_fire_gun(2, &target, 60.0, 0.0);
 }
 
 void loads_floor() {

@@ -1,14 +1,19 @@
 // The measured loads, shared by the benchmarks and the ARM frame counter:
-// a typical self-running battle after its warm-up, and a saturated field
-// held at the particle and source caps with every lane and shots in flight.
+// a typical self-running battle after its warm-up, a saturated field held at
+// the particle and source caps with every lane and shots in flight, and hard
+// play: a player's field on which large grenades fly whenever the gun is
+// ready.
 #pragma once
 #include <SDL.h>
+
+#include "battlefield/bfield.h"
 
 constexpr unsigned LOADS_SEED = 1;
 constexpr int LOADS_FRAME_MS = 16;
 constexpr int LOADS_WARMUP_MS = 20000;
 constexpr int LOADS_TYPICAL_MS = 60000;
 constexpr int LOADS_SATURATED_WARMUP_MS = 3000;
+constexpr int LOADS_HARD_MS = 180000;  // a whole game
 // The saturated field's unit list and shots in flight.
 constexpr int LOADS_SOLDIERS = 80;
 constexpr int LOADS_SHOTS = 20;
@@ -25,8 +30,40 @@ void loads_saturate();
 // A typical field brought to the saturated load and run at it for a while,
 // so that its particles are a mix of every age.
 void loads_saturated_start();
-// The floor: the full-screen background blit every frame starts with.
+// A fresh player's field from the fixed seed, 36 rounds, no score.
+void loads_hard_start();
+// One frame of hard play: the field's update and drawing, then the player
+// reloads when a large grenade no longer fits the rounds, or fires one at
+// the unit nearest the gun whenever the gun is ready.
+void loads_hard_frame(int ms);
+// The pieces of a frame, as time spent between the stages bfield_update and
+// bfield_draw announce (BfieldStage): a piece is the stages of its mask.
+struct LoadsPiece {
+    const char* name;
+    unsigned stages;
+};
+constexpr unsigned loads_stage(int s) {
+    return 1u << s;
+}
+constexpr unsigned LOADS_UPDATE_STAGES = loads_stage(BFIELD_SPAWN) | loads_stage(BFIELD_UNITS) |
+                                         loads_stage(BFIELD_SHOTS) | loads_stage(BFIELD_PARTICLES) |
+                                         loads_stage(BFIELD_GUN);
+constexpr unsigned LOADS_DRAW_STAGES = loads_stage(BFIELD_DRAW_BACKGROUND) | loads_stage(BFIELD_DRAW_UNITS) |
+                                       loads_stage(BFIELD_DRAW_SCENERY) | loads_stage(BFIELD_DRAW_PARTICLES) |
+                                       loads_stage(BFIELD_DRAW_SHOTS);
+constexpr LoadsPiece LOADS_TYPICAL_PIECES[] = {
+    {"typical: bfield_update", LOADS_UPDATE_STAGES},
+    {"typical: bfield_draw", LOADS_DRAW_STAGES},
+};
+// The shots' update includes the impacts it hands over.
+constexpr LoadsPiece LOADS_SATURATED_PIECES[] = {
+    {"saturated: particles_update", loads_stage(BFIELD_PARTICLES)},
+    {"saturated: particles_draw", loads_stage(BFIELD_DRAW_PARTICLES)},
+    {"saturated: units_update + units_draw", loads_stage(BFIELD_UNITS) | loads_stage(BFIELD_DRAW_UNITS)},
+    {"saturated: shots_update + shots_draw", loads_stage(BFIELD_SHOTS) | loads_stage(BFIELD_DRAW_SHOTS)},
+};
+// The full-screen background blit through SDL.
 void loads_floor();
 // The same copy as plain row copies, which stay in the caches where SDL's
-// copy (non-temporal stores on x86) does not.
+// copy (non-temporal stores on x86) does not: the unit of the tables.
 void loads_row_copy();

@@ -11,3 +11,10 @@ if(CMAKE_CROSSCOMPILING)
     COMMENT "Copying the host build's data")
   add_dependencies(gamedata host_data)
 endif()
+
+# The console's CPU has no FPU: every double operation calls a soft-float
+# helper (__aeabi_dadd and the like). Taken from libgcc.a into each program
+# rather than from libgcc_s.so, those calls skip a PLT stub each.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+  target_link_options(kestrin_core INTERFACE -static-libgcc)
+endif()

@@ -1,7 +1,7 @@
 # The console build: Debian's armel cross compiler, the test suite under
 # qemu's user-mode ARM926, and guest instructions per frame.
 #   make check-arm   sysroot, cross build (desktop and console homes), no VFP/NEON code, ctest under qemu
-#   make bench-arm   guest instructions per typical and per saturated frame
+#   make bench-arm   guest instructions per frame: typical, saturated, hard play
 ARM_BUILD ?= build-arm
 ARM_GP2X_BUILD ?= $(ARM_BUILD)-gp2x
 ARM_SYSROOT ?= $(ARM_BUILD)/sysroot

@@ -18,6 +18,7 @@
 #include "units.h"
 
 Battlefield bfield;
+void (*bfield_stage_hook)(int stage) = nullptr;
 
 // Where a grenade leaves the barrel in each direction frame, relative to the
 // gun's base point; z is the muzzle's height above the ground.
@@ -202,11 +203,24 @@ void bfield_finalize() {
     particles_clear();
 }
 
+namespace {
+
+inline void stage(int s) {
+    if (bfield_stage_hook) bfield_stage_hook(s);
+}
+
+}  // namespace
+
 void bfield_update(int ms) {
+    stage(BFIELD_SPAWN);
     spawn_schedule(ms);
+    stage(BFIELD_UNITS);
     units_update(ms);
+    stage(BFIELD_SHOTS);
     shots_update(ms);
+    stage(BFIELD_PARTICLES);
     particles_update(ms);
+    stage(BFIELD_GUN);
     if (bfield.gun_delay > 0) {
         bfield.gun_delay -= ms;
         if (bfield.gun_delay <= 0) {
@@ -216,6 +230,7 @@ void bfield_update(int ms) {
     }
     if (bfield.demo_mode && bfield.gun_delay == 0) bfield_run_gunner(ms);
     burn_trees(ms);
+    stage(BFIELD_UPDATED);
 }
 
 namespace {
@@ -255,15 +270,21 @@ void draw_background(SDL_Surface* surface) {
 }  // namespace
 
 void bfield_draw(SDL_Surface* surface, int, int) {
+    stage(BFIELD_DRAW_BACKGROUND);
     draw_background(surface);
+    stage(BFIELD_DRAW_UNITS);
     units_draw(surface, 0, 0);
+    stage(BFIELD_DRAW_SCENERY);
     bfield_draw_gun(surface);
     for (int i = 0; i < bfield.tree_count; i++) {
         const Tree& t = bfield.trees[i];
         sprite_blit(t.image, t.src_x, t.src_y, t.w, t.h, surface, t.x, t.y);
     }
+    stage(BFIELD_DRAW_PARTICLES);
     particles_draw(surface, 0, 0);
+    stage(BFIELD_DRAW_SHOTS);
     shots_draw(surface, 0, 0);
+    stage(BFIELD_DRAWN);
 }
 
 // ---- The gun ----
@@ -385,7 +406,7 @@ void bfield_ignite_trees(int32_t x, int32_t y, int32_t radius) {
         // Either distance alone at or beyond the radius already fails the
         // strict test; skipping it keeps the squares of far impacts in range.
         if (dx >= radius || -dx >= radius || dy >= radius || -dy >= radius) continue;
-        const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+        const double d = fieldmath_sqrt(static_cast<double>(dx * dx + dy * dy));
         if (d < radius) {
             particles_add_source(SOURCE_FIRE, cx, cy, 5, 0.1, TREE_BURN_TIME);
             t.burn_timer = TREE_BURN_TIME;

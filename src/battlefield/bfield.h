@@ -46,6 +46,26 @@ extern Battlefield bfield;
 
 extern const Vector gun_muzzle[GUN_FRAMES];
 
+// Bench seam: when set, called as each stage of bfield_update and
+// bfield_draw begins and once after the last, so the pieces of a real
+// frame can be timed where they run.
+enum BfieldStage {
+    BFIELD_SPAWN,
+    BFIELD_UNITS,
+    BFIELD_SHOTS,
+    BFIELD_PARTICLES,
+    BFIELD_GUN,
+    BFIELD_UPDATED,
+    BFIELD_DRAW_BACKGROUND,
+    BFIELD_DRAW_UNITS,
+    BFIELD_DRAW_SCENERY,
+    BFIELD_DRAW_PARTICLES,
+    BFIELD_DRAW_SHOTS,
+    BFIELD_DRAWN,
+    BFIELD_STAGES
+};
+extern void (*bfield_stage_hook)(int stage);
+
 void bfield_init(int mode, const Vector* base, const Vector* offset);
 void bfield_finalize();
 void bfield_update(int ms);

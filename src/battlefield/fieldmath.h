@@ -5,15 +5,105 @@
 #pragma once
 #include <SDL.h>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+
+// Whether this CPU works out doubles in software (no FPU, as on the
+// console): there every double operation is a library call, and the
+// shortcuts on a double's bits below pay; with an FPU the plain operations
+// are cheaper.
+#if defined(__SOFTFP__)
+constexpr bool FIELDMATH_SOFT_FLOAT = true;
+#else
+constexpr bool FIELDMATH_SOFT_FLOAT = false;
+#endif
 
 // trunc(v) toward zero, saturating at INT_MIN / INT_MAX; NaN gives 0.
-inline int fieldmath_trunc(double v) {
+// Worked out on the double's bits: no compare and no convert, each a
+// library call without an FPU. The same int as the cast for every double
+// the cast is defined for.
+inline int fieldmath_trunc_bits(double v) {
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    const uint32_t hi = static_cast<uint32_t>(bits >> 32), lo = static_cast<uint32_t>(bits);
+    const int exponent = static_cast<int>(hi >> 20 & 0x7ff);
+    const bool negative = hi >> 31;
+    if (exponent < 1023) return 0;  // |v| < 1, zeros and subnormals included
+    if (exponent >= 1023 + 31) {    // |v| >= 2^31, infinities and NaN
+        if (exponent == 0x7ff && ((hi & 0xfffff) | lo)) return 0;
+        return negative ? INT_MIN : INT_MAX;
+    }
+    // 1.mantissa shifted down by the bits that lie below the binary point
+    // (22 to 52 of them); what is left is below 2^31.
+    const uint32_t top = (hi & 0xfffff) | 0x100000;
+    const int below = 1075 - exponent;
+    const uint32_t m = below >= 32 ? top >> (below - 32) : top << (32 - below) | lo >> below;
+    return negative ? -static_cast<int>(m) : static_cast<int>(m);
+}
+
+// The same with the FPU's compares and convert.
+inline int fieldmath_trunc_cast(double v) {
     if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
     if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(v);
+    return v > 0 ? INT_MAX : INT_MIN;
+}
+
+inline int fieldmath_trunc(double v) {
+    return FIELDMATH_SOFT_FLOAT ? fieldmath_trunc_bits(v) : fieldmath_trunc_cast(v);
+}
+
+// The correctly rounded square root, as every IEEE sqrt gives it, worked
+// out digit by digit in integers: without an FPU the C library's own takes
+// several times as long, and every particle emitted needs one. Zeros,
+// subnormals, negatives, infinities and NaN are left to the library.
+inline double fieldmath_sqrt_bits(double x) {
+    uint64_t b;
+    memcpy(&b, &x, sizeof b);
+    const int exponent = static_cast<int>(b >> 52);  // with the sign bit
+    if (exponent == 0 || exponent >= 0x7ff) return std::sqrt(x);
+    uint64_t m = (b & ((1ull << 52) - 1)) | 1ull << 52;
+    int e = exponent - 1075;  // x = m * 2^e
+    if (e & 1) {
+        m <<= 1;
+        e -= 1;
+    }
+    // q = floor(sqrt(m * 2^54)): 54 bits, the last one the rounding bit.
+    // m's 27 digit pairs give the first 27 bits, in 32-bit words...
+    uint32_t q = 0, r = 0;
+    for (int shift = 52; shift >= 0; shift -= 2) {
+        r = r << 2 | static_cast<uint32_t>(m >> shift & 3);
+        const uint32_t t = q << 2 | 1;
+        q <<= 1;
+        if (r >= t) {
+            r -= t;
+            q |= 1;
+        }
+    }
+    // ...and the 27 zero pairs below m the rest (the remainder stays below
+    // 2^56).
+    uint64_t q64 = q, r64 = r;
+    for (int i = 0; i < 27; i++) {
+        r64 <<= 2;
+        const uint64_t t = q64 << 2 | 1;
+        q64 <<= 1;
+        if (r64 >= t) {
+            r64 -= t;
+            q64 |= 1;
+        }
+    }
+    // sqrt(x) = (q >> 1) * 2^(e/2 - 26). The rounding bit alone decides:
+    // the root is never exactly half way (a square with q odd cannot end in
+    // m's 54 zero bits). A carry out of the mantissa raises the exponent.
+    const uint64_t biased = static_cast<uint64_t>(e / 2 - 26 + 52 + 1023);
+    const uint64_t out = (biased << 52) + ((q64 >> 1) - (1ull << 52)) + (q64 & 1);
+    double y;
+    memcpy(&y, &out, sizeof y);
+    return y;
+}
+
+inline double fieldmath_sqrt(double x) {
+    return FIELDMATH_SOFT_FLOAT ? fieldmath_sqrt_bits(x) : std::sqrt(x);
 }
 
 inline int fieldmath_clamp(int64_t v) {

@@ -60,6 +60,12 @@ Particle make_template(const Batch& b) {
     return p;
 }
 
+// A particle made now would be dropped by particles_add: its rand() calls
+// still happen (they are part of the replay), the rest of its making not.
+inline bool particles_full() {
+    return particle_count >= PARTICLE_LIMIT;
+}
+
 // Separate statements: the order of the three rand() calls is part of the
 // battle's replay.
 void emit_batch(const Batch& b, int x, int y, int n) {
@@ -71,6 +77,7 @@ void emit_batch(const Batch& b, int x, int y, int n) {
         const int vx = rand() % b.dx_mod - b.dx_off;
         const int vy = rand() % b.dy_mod - b.dy_off;
         const int vz = rand() % b.dz_mod + b.dz_off;
+        if (particles_full()) continue;
         p.vel = {static_cast<double>(vx), static_cast<double>(vy), static_cast<double>(vz)};
         vector_set_length(&p.vel, b.speed + b.speed_step * i);
         particles_add(&p);
@@ -79,6 +86,14 @@ void emit_batch(const Batch& b, int x, int y, int n) {
 
 int64_t saturate_add(int64_t a, int64_t b) {
     return static_cast<int64_t>(fieldmath_clamp(a + b));
+}
+
+// rand() % m for a 64-bit m: a 64-bit division is a library call on the
+// console, and the scatters of the game's fires all fit 32 bits.
+inline int64_t rand_mod(int64_t m) {
+    const int r = rand();
+    if (m >= INT32_MIN && m <= INT32_MAX) return r % static_cast<int32_t>(m);
+    return r % m;
 }
 
 }  // namespace
@@ -106,7 +121,7 @@ void particles_add_source(int32_t kind, int32_t x, int32_t y, int32_t spread, do
 }
 
 void vector_set_length(Vector* v, double length) {
-    const double l = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+    const double l = fieldmath_sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
     // A zero vector has no direction to keep: it stays zero.
     if (!(l > 0.0)) return;
     const double d = l / length;
@@ -114,6 +129,107 @@ void vector_set_length(Vector* v, double length) {
     v->y /= d;
     v->z /= d;
 }
+
+namespace {
+
+// Without an FPU every double operation is a library call. There the update
+// below leaves out the ones whose result is known from the operands' bits
+// alone, and compares on the bits; every value it stores is the one the
+// plain arithmetic would store. With an FPU it does the plain arithmetic.
+inline uint64_t bits_of(double v) {
+    uint64_t b;
+    memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+constexpr uint64_t SIGN_BIT = 1ull << 63;
+constexpr uint64_t INFINITY_BITS = 0x7ff0000000000000ull;
+
+// v < limit, for a limit above 0: positive doubles order as their bits do,
+// every negative one (and -0) lies below, NaN nowhere.
+inline bool below_positive(double v, double limit, uint64_t limit_bits) {
+    if (!FIELDMATH_SOFT_FLOAT) return v < limit;
+    const uint64_t b = bits_of(v);
+    if (b & SIGN_BIT) return (b & ~SIGN_BIT) <= INFINITY_BITS;
+    return b < limit_bits;
+}
+
+// v <= 0.0.
+inline bool at_or_below_zero(double v) {
+    if (!FIELDMATH_SOFT_FLOAT) return v <= 0.0;
+    const uint64_t b = bits_of(v);
+    return b == 0 || ((b & SIGN_BIT) && (b & ~SIGN_BIT) <= INFINITY_BITS);
+}
+
+// v += step where step may be +0: adding +0 changes nothing but a -0,
+// which becomes +0.
+inline void add(double& v, double step) {
+    if (!FIELDMATH_SOFT_FLOAT || bits_of(step) != 0)
+        v += step;
+    else if (bits_of(v) == SIGN_BIT)
+        v = 0.0;
+}
+
+// v += a * dms; for a = +0 the product is zero_product (0.0 * dms), known
+// before the loop.
+inline void add_product(double& v, double a, double dms, double zero_product) {
+    if (!FIELDMATH_SOFT_FLOAT || bits_of(a) != 0)
+        v += a * dms;
+    else
+        add(v, zero_product);
+}
+
+// frame < frame_count - 1 for the few frame counts in use, each worked out
+// once per update as the least int frame that fails the test.
+struct FrameLimits {
+    struct Entry {
+        uint64_t count_bits;
+        int64_t first_failing;  // frames from here on are not below count - 1
+    };
+    Entry entries[4];
+    int used = 0;
+
+    static int64_t first_failing_of(double count) {
+        const double last = count - 1;
+        if (!(last == last)) return INT64_MIN;  // NaN: no frame is below it
+        if (last > 2147483647.0) return INT64_MAX;
+        if (last <= -2147483648.0) return INT64_MIN;
+        // The least int t with t >= last.
+        const int t = static_cast<int>(last);
+        return static_cast<double>(t) < last ? int64_t{t} + 1 : int64_t{t};
+    }
+    bool below_last(int32_t frame, double count) {
+        if (!FIELDMATH_SOFT_FLOAT) return frame < count - 1;
+        const uint64_t b = bits_of(count);
+        for (int i = 0; i < used; i++)
+            if (entries[i].count_bits == b) return frame < entries[i].first_failing;
+        const Entry e = {b, first_failing_of(count)};
+        entries[used < 4 ? used++ : 3] = e;
+        return frame < e.first_failing;
+    }
+};
+
+// The last frame reached: a burst drifts off slowly in a new direction, an
+// animated particle keeps its velocity.
+void end_animation(Particle& p) {
+    p.frame = fieldmath_trunc(p.frame_count - 1);
+    if (p.kind == PARTICLE_BURST) {
+        p.kind = PARTICLE_FREE;
+        const int vx = rand() % 21 - 10;
+        const int vy = rand() % 21 - 10;
+        p.vel = {vx / 1000.0, vy / 1000.0, 0.0};
+    } else if (p.kind == PARTICLE_ANIMATED) {
+        p.kind = PARTICLE_FREE;
+    }
+}
+
+void land(Particle& p) {
+    p.kind = PARTICLE_LANDED;
+    p.vel = {0.0, 0.0, 0.0};
+    p.fade = -0.2;
+}
+
+}  // namespace
 
 void particles_update(int ms) {
     for (int i = 0; i < source_count;) {
@@ -138,42 +254,35 @@ void particles_update(int ms) {
     const double dms = ms;
     const Vector wind_step = {particle_wind.x * dms, particle_wind.y * dms, particle_wind.z * dms};
     const Vector gravity_step = {particle_gravity.x * dms, particle_gravity.y * dms, particle_gravity.z * dms};
+    const double zero_product = 0.0 * dms;
+    const uint64_t fade_limit = bits_of(32.0);
+    FrameLimits limits;
     for (int i = 0; i < particle_count;) {
         Particle& p = particles[i];
         const int32_t kind = p.kind;
         if (kind != PARTICLE_BURST && kind != PARTICLE_ANIMATED) {
-            p.alpha += p.fade * dms;
-            if (p.alpha < 32.0) {
+            add_product(p.alpha, p.fade, dms, zero_product);
+            if (below_positive(p.alpha, 32.0, fade_limit)) {
                 particles[i] = particles[--particle_count];
                 continue;  // the moved particle is updated in this pass too
             }
         }
-        p.pos.x += p.vel.x * dms;
-        p.pos.y += p.vel.y * dms;
-        p.pos.z += p.vel.z * dms;
+        add_product(p.pos.x, p.vel.x, dms, zero_product);
+        add_product(p.pos.y, p.vel.y, dms, zero_product);
+        add_product(p.pos.z, p.vel.z, dms, zero_product);
 
-        if (p.frame < p.frame_count - 1) {
-            p.frame_pos += p.frame_speed * dms;
+        if (limits.below_last(p.frame, p.frame_count)) {
+            add_product(p.frame_pos, p.frame_speed, dms, zero_product);
             p.frame = fieldmath_trunc(p.frame_pos);
-            if (p.frame >= p.frame_count - 1) {
-                p.frame = fieldmath_trunc(p.frame_count - 1);
-                if (p.kind == PARTICLE_BURST) {
-                    p.kind = PARTICLE_FREE;
-                    const int vx = rand() % 21 - 10;
-                    const int vy = rand() % 21 - 10;
-                    p.vel = {vx / 1000.0, vy / 1000.0, 0.0};
-                } else if (p.kind == PARTICLE_ANIMATED) {
-                    p.kind = PARTICLE_FREE;
-                }
-            }
+            if (!limits.below_last(p.frame, p.frame_count)) end_animation(p);
         }
 
         if (p.wind && p.kind != PARTICLE_BURST && p.kind != PARTICLE_LANDED) {
             const Vector step =
                 p.wind == &particle_wind ? wind_step : Vector{p.wind->x * dms, p.wind->y * dms, p.wind->z * dms};
-            p.pos.x += step.x;
-            p.pos.y += step.y;
-            p.pos.z += step.z;
+            add(p.pos.x, step.x);
+            add(p.pos.y, step.y);
+            add(p.pos.z, step.z);
         }
 
         if (p.kind == PARTICLE_BALLISTIC) {
@@ -181,15 +290,11 @@ void particles_update(int ms) {
                 const Vector step = p.gravity == &particle_gravity
                                         ? gravity_step
                                         : Vector{p.gravity->x * dms, p.gravity->y * dms, p.gravity->z * dms};
-                p.vel.x += step.x;
-                p.vel.y += step.y;
-                p.vel.z += step.z;
+                add(p.vel.x, step.x);
+                add(p.vel.y, step.y);
+                add(p.vel.z, step.z);
             }
-            if (p.pos.z <= 0.0) {
-                p.kind = PARTICLE_LANDED;
-                p.vel = {0.0, 0.0, 0.0};
-                p.fade = -0.2;
-            }
+            if (at_or_below_zero(p.pos.z)) land(p);
         }
         i++;
     }
@@ -424,13 +529,14 @@ void particles_emit_fire(int x, int y, int spread, int n) {
     const int64_t mx = 2 * s64 + 1;
     const int64_t my = 2 * h2 + 1;
     for (int i = 0; i < n; i++) {
-        const int64_t px = saturate_add(x, rand() % mx - s64);
-        const int64_t py = saturate_add(y, rand() % my - h2);
-        p.pos = {static_cast<double>(px), static_cast<double>(py), 0.0};
-        p.frame_pos = i % 6;
+        const int64_t px = saturate_add(x, rand_mod(mx) - s64);
+        const int64_t py = saturate_add(y, rand_mod(my) - h2);
         const int vx = rand() % 41 - 20;
         const int vy = rand() % 41 - 20;
         const int vz = rand() % 301 + 100;
+        if (particles_full()) continue;
+        p.pos = {static_cast<double>(px), static_cast<double>(py), 0.0};
+        p.frame_pos = i % 6;
         p.vel = {static_cast<double>(vx), static_cast<double>(vy), static_cast<double>(vz)};
         vector_set_length(&p.vel, 0.03 + 0.001 * i);
         particles_add(&p);
@@ -456,7 +562,7 @@ void particles_gun_smoke(int x, int y, int n) {
 void particles_blood(int sx, int sy, int ix, int iy) {
     double ux = static_cast<double>(sx) - static_cast<double>(ix);
     double uy = static_cast<double>(sy) - static_cast<double>(iy);
-    const double l = std::sqrt(ux * ux + uy * uy);
+    const double l = fieldmath_sqrt(ux * ux + uy * uy);
     // A blast right on the soldier leans nowhere: the blood rises straight up.
     if (l > 0.0) {
         ux /= l;
@@ -484,8 +590,9 @@ void particles_blood(int sx, int sy, int ix, int iy) {
         for (int i = 0; i < b.count; i++) {
             const int rx = rand() % 5 - 2;
             const int ry = rand() % 5 - 2;
-            p.pos = {static_cast<double>(sx) + rx, static_cast<double>(sy) + ry, 0.0};
             const int vz = rand() % 3 + 3;
+            if (particles_full()) continue;
+            p.pos = {static_cast<double>(sx) + rx, static_cast<double>(sy) + ry, 0.0};
             p.vel = {ux, uy, static_cast<double>(vz)};
             vector_set_length(&p.vel, 0.1 + 0.01 * i);
             particles_add(&p);

@@ -22,6 +22,19 @@ bool plain_keyed_pair(const SDL_Surface* src, const SDL_Surface* dst) {
            src->pixels && dst->pixels && sprite_same_format(src, dst);
 }
 
+// Every pixel but the key. Written as a select on every target pixel (the
+// key's keep their own value) over rows that cannot overlap, the loop is one
+// the compiler turns into vector code where the CPU has it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("vect-cost-model=dynamic")))
+#endif
+void copy_keyed_row(const Uint16* __restrict from, Uint16* __restrict to, int n, Uint16 key) {
+    for (int c = 0; c < n; c++) {
+        const Uint16 v = from[c];
+        to[c] = v != key ? v : to[c];
+    }
+}
+
 }  // namespace
 
 // One SDL blit per sprite costs more in SDL's set-up than the few hundred
@@ -40,10 +53,7 @@ void sprite_blit(SDL_Surface* src, int64_t sx, int64_t sy, int w, int h, SDL_Sur
     const Uint8* from = static_cast<const Uint8*>(src->pixels) + fieldmath_offset(blit.sy, src->pitch, blit.sx, 2);
     Uint8* to = static_cast<Uint8*>(dst->pixels) + fieldmath_offset(blit.dy, dst->pitch, blit.dx, 2);
     const int cw = static_cast<int>(blit.w);
-    for (int64_t r = 0; r < blit.h; r++, from += src->pitch, to += dst->pitch) {
-        const Uint16* a = reinterpret_cast<const Uint16*>(from);
-        Uint16* b = reinterpret_cast<Uint16*>(to);
-        for (int c = 0; c < cw; c++)
-            if (a[c] != key) b[c] = a[c];
-    }
+    for (int64_t r = 0; r < blit.h; r++, from += src->pitch, to += dst->pitch)
+        copy_keyed_row(reinterpret_cast<const Uint16*>(from), reinterpret_cast<Uint16*>(to), cw,
+                       static_cast<Uint16>(key));
 }

@@ -119,7 +119,7 @@ void units_clear() {
 void unit_set_course(Unit* u, const Vector* target) {
     u->target = *target;
     u->vel = {target->x - u->pos.x, target->y - u->pos.y, 0.0};
-    const double dist = std::sqrt(u->vel.x * u->vel.x + u->vel.y * u->vel.y);
+    const double dist = fieldmath_sqrt(u->vel.x * u->vel.x + u->vel.y * u->vel.y);
     if (dist > 0.0 && u->speed > 0.0) {
         u->timer = static_cast<int32_t>(dist / u->speed);
         u->vel.x /= dist / u->speed;
@@ -219,7 +219,7 @@ void units_damage(int x, int y, int radius) {
         }
         const double cx = u->pos.x + u->hit_dx;
         const double cy = u->pos.y + u->hit_dy;
-        const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+        const double d = fieldmath_sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
         if (!(d <= static_cast<double>(radius - u->armour))) {
             u = next;
             continue;
