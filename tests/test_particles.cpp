@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <array>
 #include <functional>
 #include <string>
@@ -287,6 +288,136 @@ TEST_F(ParticlesTest, ExtremeFrameTimesStayDefined) {
     ASSERT_EQ(source_count, 1);
     EXPECT_EQ(sources[0].life, INT32_MAX);
     EXPECT_EQ(particle_count, 1);
+}
+
+// One particle's update step by step, plainly, as the rules read: the
+// update may take shortcuts (on the console it does), never other values.
+void plain_step(Particle& p, double ms) {
+    if (p.kind != PARTICLE_BURST && p.kind != PARTICLE_ANIMATED) p.alpha += p.fade * ms;
+    p.pos.x += p.vel.x * ms;
+    p.pos.y += p.vel.y * ms;
+    p.pos.z += p.vel.z * ms;
+    if (p.frame < p.frame_count - 1) {
+        p.frame_pos += p.frame_speed * ms;
+        p.frame = static_cast<int>(p.frame_pos);
+        if (p.frame >= p.frame_count - 1) {
+            p.frame = static_cast<int>(p.frame_count - 1);
+            if (p.kind == PARTICLE_BURST) {
+                p.kind = PARTICLE_FREE;
+                const int vx = rand() % 21 - 10;
+                const int vy = rand() % 21 - 10;
+                p.vel = {vx / 1000.0, vy / 1000.0, 0.0};
+            } else if (p.kind == PARTICLE_ANIMATED) {
+                p.kind = PARTICLE_FREE;
+            }
+        }
+    }
+    if (p.wind && p.kind != PARTICLE_BURST && p.kind != PARTICLE_LANDED) {
+        p.pos.x += p.wind->x * ms;
+        p.pos.y += p.wind->y * ms;
+        p.pos.z += p.wind->z * ms;
+    }
+    if (p.kind == PARTICLE_BALLISTIC) {
+        if (p.gravity) {
+            p.vel.x += p.gravity->x * ms;
+            p.vel.y += p.gravity->y * ms;
+            p.vel.z += p.gravity->z * ms;
+        }
+        if (p.pos.z <= 0.0) {
+            p.kind = PARTICLE_LANDED;
+            p.vel = {0.0, 0.0, 0.0};
+            p.fade = -0.2;
+        }
+    }
+}
+
+bool same_bits(double a, double b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Signed zeros, zero speeds and fades, alphas at the limit, frame counts
+// that are not whole (or not numbers), every kind, at frame times of 0, 1,
+// 16 and 33 ms: every double of every particle must come out to the bit.
+TEST_F(ParticlesTest, UpdateGivesThePlainArithmeticsValuesToTheBit) {
+    const double nan = std::nan("");
+    const Vector custom_wind = {0.0, -0.0, 0.25};
+    const struct {
+        int32_t kind;
+        Vector pos, vel;
+        double alpha, fade, frame_pos, frame_speed, frame_count;
+        int32_t frame;
+        bool wind, gravity;
+    } cases[] = {
+        {PARTICLE_FREE, {-0.0, -0.0, -0.0}, {0.0, 0.0, 0.0}, 200, 0.0, 0, 0, 1, 0, true, false},
+        {PARTICLE_FREE, {-0.0, 0.0, -0.0}, {-0.0, 0.0, -0.0}, 32.0, 0.0, 0, 0, 1, 0, true, false},
+        {PARTICLE_FREE, {5, -0.0, 3}, {0.01, 0.0, -0.02}, 32.1, -0.2, 0, 0, 1, 0, true, false},
+        {PARTICLE_FREE, {1, 2, 3}, {0, 0, 0}, nan, 0.0, 0, 0, 1, 0, true, false},
+        {PARTICLE_FREE, {1, 2, 3}, {0, 0, 0}, -0.0, 0.0, 0, 0, 1, 0, false, false},
+        {PARTICLE_BURST, {10, 10, 0}, {0.1, -0.1, 0.3}, 200, -0.2, 0, 0.1, 8, 0, true, false},
+        {PARTICLE_BURST, {10, 10, 0}, {0.1, -0.1, 0.3}, 200, -0.2, 6.5, 0.1, 8, 6, true, false},
+        {PARTICLE_ANIMATED, {-0.0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 3, 0.01, 10, 3, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 8.99, 0.01, 10, 8, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 1.2, 0.05, 2.5, 1, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 0.1, 0.05, 0.5, 0, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 0.1, 0.05, -3, -5, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 0.1, 0.05, nan, 0, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 7, 1, 1e300, 7, true, false},
+        {PARTICLE_ANIMATED, {0, 4, 0}, {0, 0, 0.5}, 200, -0.2, 7, 1, 2147483649.5, 2147483647, true, false},
+        {PARTICLE_BALLISTIC, {3, 3, 0.01}, {0.2, -0.0, 0.0}, 200, 0.0, 0, 0, 1, 0, true, true},
+        {PARTICLE_BALLISTIC, {3, 3, -0.0}, {-0.0, 0.0, 0.3}, 200, 0.0, 0, 0, 1, 0, true, true},
+        {PARTICLE_BALLISTIC, {3, 3, 5}, {0.0, 0.0, -0.4}, 200, -0.0, 0, 0, 1, 0, false, true},
+        {PARTICLE_BALLISTIC, {3, 3, 5}, {0.0, 0.0, -0.4}, 200, 0.0, 0, 0, 1, 0, true, false},
+        {PARTICLE_LANDED, {3, 3, -2}, {0, 0, 0}, 100, -0.2, 0, 0, 1, 0, true, true},
+    };
+    for (int ms : {16, 0, 1, 33}) {
+        for (int custom = 0; custom < 2; custom++) {
+            particles_clear();
+            std::vector<Particle> want;
+            for (const auto& c : cases) {
+                Particle p = free_particle(c.pos.x, c.pos.y, c.pos.z);
+                p.kind = c.kind;
+                p.vel = c.vel;
+                p.alpha = c.alpha;
+                p.fade = c.fade;
+                p.frame_pos = c.frame_pos;
+                p.frame_speed = c.frame_speed;
+                p.frame_count = c.frame_count;
+                p.frame = c.frame;
+                p.wind = c.wind ? (custom ? &custom_wind : &particle_wind) : nullptr;
+                p.gravity = c.gravity ? &particle_gravity : nullptr;
+                particles_add(&p);
+                want.push_back(p);
+            }
+            srand(5);
+            for (Particle& p : want) plain_step(p, ms);
+            // Removal moves the last record in: kept here only where none is
+            // removed (alpha 32.1 fades below 32 in a frame of 1 ms or more).
+            srand(5);
+            particles_update(ms);
+            std::vector<Particle> kept;
+            for (const Particle& p : want)
+                if (!(p.kind != PARTICLE_BURST && p.kind != PARTICLE_ANIMATED && p.alpha < 32.0)) kept.push_back(p);
+            ASSERT_EQ(particle_count, static_cast<int>(kept.size())) << ms << " ms";
+            for (int i = 0; i < particle_count; i++) {
+                // The array order after a removal: match by the starting row.
+                const Particle& got = particles[i];
+                bool found = false;
+                for (const Particle& w : kept) {
+                    if (!same_bits(got.pos.x, w.pos.x) || !same_bits(got.pos.y, w.pos.y) || got.kind != w.kind ||
+                        !same_bits(got.frame_count, w.frame_count) || !same_bits(got.alpha, w.alpha))
+                        continue;
+                    found = same_bits(got.pos.z, w.pos.z) && same_bits(got.vel.x, w.vel.x) &&
+                            same_bits(got.vel.y, w.vel.y) && same_bits(got.vel.z, w.vel.z) &&
+                            same_bits(got.fade, w.fade) && same_bits(got.frame_pos, w.frame_pos) &&
+                            got.frame == w.frame;
+                    if (found) break;
+                }
+                EXPECT_TRUE(found) << "particle " << i << " after " << ms << " ms (custom wind " << custom
+                                   << "): kind " << got.kind << " pos " << got.pos.x << " " << got.pos.y << " "
+                                   << got.pos.z << " alpha " << got.alpha << " frame " << got.frame;
+            }
+        }
+    }
 }
 
 TEST_F(ParticlesTest, SetLengthKeepsTheDirection) {

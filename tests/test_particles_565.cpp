@@ -158,6 +158,28 @@ TEST_F(Particles565Test, SameFieldSamePixels) {
     expect_identical(nullptr);
 }
 
+// The direct path keeps the sheet's pixels prepared between frames: a sheet
+// repainted, or given another key, must be drawn from what it holds now.
+TEST_F(Particles565Test, RepaintedSheetIsDrawnAsItIsNow) {
+    build_field();
+    expect_identical(nullptr);
+    SDL_LockSurface(sheet);  // SDL may hold the sheet run-length encoded
+    for (int y = 0; y < 36; y++)
+        for (int x = 0; x < 48; x += 3) pixel(sheet, x, y) = rng.next() % 4 == 0 ? 0 : static_cast<Uint16>(rng.next());
+    SDL_UnlockSurface(sheet);
+    expect_identical(nullptr);
+    // One pixel changed alone is seen too.
+    SDL_LockSurface(sheet);
+    pixel(sheet, 2, 16) = static_cast<Uint16>(pixel(sheet, 2, 16) ^ 0x0841);
+    SDL_UnlockSurface(sheet);
+    expect_identical(nullptr);
+    SDL_LockSurface(sheet);
+    const Uint16 new_key = pixel(sheet, 1, 15);
+    SDL_UnlockSurface(sheet);
+    SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, new_key);
+    expect_identical(nullptr);
+}
+
 TEST_F(Particles565Test, DirectDrawingLeavesTheSheetAsSdlDoes) {
     build_field();
     SDL_Surface* target = make_565(W, H);

@@ -355,20 +355,36 @@ inline Uint16 blend_565(Uint32 s, Uint32 d, Uint32 a5) {
 }
 
 
-// The sheet's pixels spread once per frame, the key marked: the blend's
-// source half costs nothing per pixel then. Rebuilt on every call, so a
-// sheet that changes between frames is never drawn from stale pixels.
+// The sheet's pixels spread, the key marked: the blend's source half costs
+// nothing per pixel then. Kept with a copy of the pixels it was made from
+// and made again whenever the sheet's pixels, size or key differ from those,
+// so a sheet that changes between frames is never drawn from stale pixels;
+// comparing the rows costs a fraction of spreading them.
 std::vector<Uint32> spread_sheet;
+std::vector<Uint16> spread_from;
+int spread_w = -1, spread_h = -1;
+Uint32 spread_key = 0;
 
 void spread_pixels_of(const SDL_Surface* sheet) {
-    const size_t n = static_cast<size_t>(sheet->w) * static_cast<size_t>(sheet->h);
-    if (spread_sheet.size() < n) spread_sheet.resize(n);
+    const size_t w = static_cast<size_t>(sheet->w), n = w * static_cast<size_t>(sheet->h);
     const Uint32 key = sheet->format->colorkey;
+    auto row_of = [sheet](int y) {
+        return reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) +
+                                               fieldmath_offset(y, sheet->pitch, 0, 2));
+    };
+    bool same = sheet->w == spread_w && sheet->h == spread_h && key == spread_key;
+    for (int y = 0; same && y < sheet->h; y++) same = memcmp(row_of(y), spread_from.data() + y * w, w * 2) == 0;
+    if (same) return;
+    spread_sheet.resize(n);
+    spread_from.resize(n);
+    spread_w = sheet->w;
+    spread_h = sheet->h;
+    spread_key = key;
     Uint32* out = spread_sheet.data();
     for (int y = 0; y < sheet->h; y++) {
-        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) +
-                                                            fieldmath_offset(y, sheet->pitch, 0, 2));
-        for (int x = 0; x < sheet->w; x++) *out++ = row[x] == key ? SPREAD_KEY : spread_565(row[x]);
+        const Uint16* row = row_of(y);
+        memcpy(spread_from.data() + y * w, row, w * 2);
+        for (size_t x = 0; x < w; x++) *out++ = row[x] == key ? SPREAD_KEY : spread_565(row[x]);
     }
 }
 
