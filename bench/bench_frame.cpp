@@ -31,14 +31,23 @@ constexpr const char* SDL_BLIT = "SDL's full-screen background blit";
 constexpr const char* HARD_MEAN = "hard play: mean frame";
 constexpr const char* HARD_WORST = "hard play: worst frame";
 
-// Seconds per frame of every repetition, by row; rows in the order first seen.
+// Seconds per frame of every repetition, by row.
 std::map<std::string, std::vector<double>> figures;
-std::vector<std::string> rows;
 std::vector<double> hard_particles;
 
 void record(const std::string& row, double seconds) {
-    if (!figures.count(row)) rows.push_back(row);
     figures[row].push_back(seconds);
+}
+
+// The table's rows in a fixed order, whatever order the repetitions ran in.
+std::vector<std::string> table_rows() {
+    std::vector<std::string> rows = {ROW_COPY, SDL_BLIT, "typical self-running battle"};
+    for (const LoadsPiece& p : LOADS_TYPICAL_PIECES) rows.push_back(p.name);
+    rows.push_back("saturated field");
+    for (const LoadsPiece& p : LOADS_SATURATED_PIECES) rows.push_back(p.name);
+    rows.push_back(HARD_MEAN);
+    rows.push_back(HARD_WORST);
+    return rows;
 }
 
 double median(std::vector<double> v) {
@@ -202,7 +211,8 @@ int main(int argc, char** argv) {
     const double unit = median(figures[ROW_COPY]);
     printf("\nMedians of %d interleaved repetitions:\n\n| Load | Time per frame | x row copy |\n|---|---:|---:|\n",
            REPETITIONS);
-    for (const std::string& row : rows) {
+    for (const std::string& row : table_rows()) {
+        if (!figures.count(row)) continue;
         const double m = median(figures[row]);
         printf("| %s | %.1f us |", row.c_str(), m * 1e6);
         if (unit > 0.0)
