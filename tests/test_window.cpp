@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "gp2x_joystick/gp2x_joystick.h"
+#include "kestrin_icon32.h"
 #include "process.h"
 #include "xsession.h"
 // Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -120,6 +122,39 @@ TEST_F(DesktopWindow, CloseButtonCtrlCAndSigtermEndTheGameTheNormalWay) {
         process::finish(g.child, 15000);
         expect_normal_end(g.child);
     }
+}
+
+TEST_F(DesktopWindow, TheWindowShowsTheGamesOwnIcon) {
+    Game g = start_game(server);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    std::string id = xsession::xdotool_output(server, "search --limit 1 --name QKestrin");
+    ::Window window = ::Window(strtoul(id.c_str(), nullptr, 10));
+    Display* d = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(d, nullptr);
+    XWMHints* hints = XGetWMHints(d, window);
+    ASSERT_NE(hints, nullptr) << "no window manager hints";
+    EXPECT_TRUE(hints->flags & IconPixmapHint);
+    EXPECT_TRUE(hints->flags & IconMaskHint);
+    // The icon's picture is mkicon's: every pixel the mask shows has its colour.
+    int same = 0, shown = 0;
+    if (hints->flags & IconPixmapHint) {
+        XImage* icon = XGetImage(d, hints->icon_pixmap, 0, 0, ICON32_SIZE, ICON32_SIZE, AllPlanes, ZPixmap);
+        ASSERT_NE(icon, nullptr);
+        for (int y = 0; y < ICON32_SIZE; y++)
+            for (int x = 0; x < ICON32_SIZE; x++) {
+                if (!(icon32_mask[y * (ICON32_SIZE / 8) + x / 8] & (0x80 >> (x % 8)))) continue;
+                shown++;
+                same += (XGetPixel(icon, x, y) & 0xFFFFFF) == (icon32_argb[y * ICON32_SIZE + x] & 0xFFFFFF);
+            }
+        XDestroyImage(icon);
+    }
+    XFree(hints);
+    XCloseDisplay(d);
+    EXPECT_GT(shown, ICON32_SIZE * ICON32_SIZE / 2);
+    EXPECT_EQ(same, shown);
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
 }
 
 TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {

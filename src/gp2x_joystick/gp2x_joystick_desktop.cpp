@@ -122,8 +122,10 @@ void set_window_icon() {
     static std::array<uint8_t, sizeof icon32_mask> mask;
     std::copy(std::begin(icon32_argb), std::end(icon32_argb), pixels.begin());
     std::copy(std::begin(icon32_mask), std::end(icon32_mask), mask.begin());
+    // The mask cuts the shape; with the alpha channel too, SDL would darken
+    // the rim's half-transparent pixels against black.
     SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels.data(), ICON32_SIZE, ICON32_SIZE, 32, ICON32_SIZE * 4,
-                                                 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u);
+                                                 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0);
     if (!icon) return;
     SDL_WM_SetIcon(icon, mask.data());
     SDL_FreeSurface(icon);
