@@ -6,6 +6,8 @@
 // Also the desktop's presentation of the picture, headless.
 #include <gtest/gtest.h>
 
+#ifndef KESTRIN_GP2X
+
 #include <SDL.h>
 
 #include <set>
@@ -16,11 +18,15 @@
 #include "kestrin_icon32.h"
 #include "process.h"
 #include "xsession.h"
+#ifdef KESTRIN_X11_TESTS
 // Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 namespace {
+
+#ifdef KESTRIN_X11_TESTS
 
 // The game in a window of its own, on a screen of the given size.
 struct Game {
@@ -368,6 +374,8 @@ TEST_F(DesktopWindow, WithoutASoundDeviceNothingGoesToStandardError) {
 }
 
 
+#endif  // KESTRIN_X11_TESTS
+
 Uint16 pixel16(SDL_Surface* s, int x, int y) {
     return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
 }
@@ -424,3 +432,5 @@ TEST(DesktopDisplay, FlipAndUpdateRectsShowThePictureOnTheDisplay) {
 }
 
 }  // namespace
+
+#endif  // KESTRIN_GP2X
