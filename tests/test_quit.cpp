@@ -124,6 +124,20 @@ TEST_F(Quit, AQuitIsSeenWhenTheEventQueueIsFull) {
     }
 }
 
+TEST_F(Quit, AQuitDuringStartUpIsKept) {
+    // Before the platform layer installs its filter, a signal's quit only
+    // waits in the queue, which setting the filter throws away.
+    SDL_SetEventFilter(nullptr);
+    raise(SIGINT);
+    gp2x_joystick_init();
+    SDL_Event e;
+    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUITMASK), 0) << "the queue kept it after all";
+    EXPECT_TRUE(gp2x_quit_requested());
+    LoopState loop;
+    enter(&loop, STATE_MENU, 0);
+    EXPECT_EQ(frame(&loop, 16), 0);
+}
+
 TEST_F(Quit, TheResultScreensWaitEndsOnAQuitDroppedByItsFilter) {
     // The wait throws away what came before the result was shown, with a
     // filter that drops every event; a quit among those must still count.

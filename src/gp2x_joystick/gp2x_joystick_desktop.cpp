@@ -316,6 +316,9 @@ void gp2x_joystick_init() {
     // Nothing to map; the exit handler is kept so both homes shut down alike.
     if (!atexit_registered) atexit(gp2x_joystick_deinit);
     atexit_registered = true;
+    // Setting a filter empties the queue: a quit already there (Ctrl-C
+    // during start-up) is recorded first.
+    gp2x_quit_requested();
     SDL_SetEventFilter(gp2x_quit_filter);
 }
 

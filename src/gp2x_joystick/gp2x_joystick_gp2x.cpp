@@ -20,6 +20,9 @@ constexpr off_t WINDOW_BASE = off_t(0xC0000000u);
 
 void gp2x_joystick_init() {
     atexit(gp2x_joystick_deinit);
+    // Setting a filter empties the queue: a quit already there (Ctrl-C
+    // during start-up) is recorded first.
+    gp2x_quit_requested();
     SDL_SetEventFilter(gp2x_quit_filter);
     if (gp2x_dev == 0) {
         int fd = open("/dev/mem", O_RDWR);
