@@ -86,6 +86,40 @@ TEST_F(ParticlesTest, FullArraysDropSilently) {
     EXPECT_EQ(particle_count, 100);
 }
 
+// A particle the full array drops still draws its random numbers: a battle
+// at the cap goes on with the same rand() sequence as one with room. Every
+// emitter, each with the array full and with room, then the next rand().
+TEST_F(ParticlesTest, DroppedParticlesStillDrawTheirRandomNumbers) {
+    const struct {
+        const char* name;
+        std::function<void()> emit;
+    } emitters[] = {
+        {"large explosion", [] { particles_explode_large(50, 60); }},
+        {"small explosion", [] { particles_explode_small(50, 60); }},
+        {"gun smoke", [] { particles_gun_smoke(50, 60, 30); }},
+        {"fire", [] { particles_emit_fire(50, 60, 5, 7); }},
+        {"blood", [] { particles_blood(50, 60, 40, 55); }},
+    };
+    const Particle filler = free_particle(1, 1, 0);
+    for (const auto& e : emitters) {
+        int next[2];
+        for (int full = 0; full < 2; full++) {
+            particles_clear();
+            // Full, or one slot short of full so the batch is cut off midway.
+            for (int i = 0; i < PARTICLE_LIMIT - (full ? 0 : 1); i++) particles_add(&filler);
+            srand(42);
+            e.emit();
+            next[full] = rand();
+            EXPECT_EQ(particle_count, PARTICLE_LIMIT) << e.name;
+        }
+        particles_clear();
+        srand(42);
+        e.emit();
+        EXPECT_EQ(rand(), next[0]) << e.name << ": cut off midway";
+        EXPECT_EQ(next[1], next[0]) << e.name << ": with the array full";
+    }
+}
+
 TEST_F(ParticlesTest, RemovalMovesTheLastRecordAndProcessesIt) {
     Particle gone = free_particle(0, 0, 0);
     gone.alpha = 31.5;
