@@ -13,6 +13,19 @@
 
 namespace test_support {
 
+// The process that opened the audio device, and its exit handler: the SDL
+// 1.2 layer over SDL 2 goes on mixing in its audio thread while the exiting
+// process unloads the libraries, and crashes there. A forked child has no
+// audio thread of its own to stop.
+inline pid_t& audio_owner() {
+    static pid_t pid = 0;
+    return pid;
+}
+
+inline void close_audio() {
+    if (getpid() == audio_owner() && SDL_WasInit(SDL_INIT_AUDIO)) Mix_CloseAudio();
+}
+
 // Opens SDL video (and audio when asked) once per process and sets `screen`.
 inline SDL_Surface* open_display(bool with_audio = true) {
     if (screen) return screen;
@@ -24,7 +37,13 @@ inline SDL_Surface* open_display(bool with_audio = true) {
     }
     SDL_SetVideoMode(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
     screen = SDL_GetVideoSurface();
-    if (with_audio && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) == 0) Mix_AllocateChannels(16);
+    if (with_audio && Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) == 0) {
+        Mix_AllocateChannels(16);
+        if (!audio_owner()) {
+            audio_owner() = getpid();
+            atexit(close_audio);
+        }
+    }
     return screen;
 }
 

@@ -335,8 +335,10 @@ TEST_F(GP2XDesktopAudio, WithoutASoundDeviceSaysSoAndPlaysSilent) {
     // A driver SDL does not have stands for a machine without a sound device.
     setenv("SDL_AUDIODRIVER", "kestrin-no-such-driver", 1);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    // As the shell's SDL_Init does: the subsystem comes up even without a driver.
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+    // As the shell's start-up does: classic SDL brings the subsystem up even
+    // without a driver; the layer over SDL 2 refuses (gp2x_sdl_init then
+    // starts without audio). Either way the device fails to open.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     ASSERT_NE(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024), 0) << "the missing device opened";
     // Left over from opening a pad that is not there; SDL then fails to open
     // audio without setting an error of its own.

@@ -1,6 +1,7 @@
 #include "particles.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 

@@ -82,7 +82,10 @@ std::string gp2x_data_dir();
 
 // SDL_Init. On a desktop the sound library's own error lines (ALSA prints
 // them on stderr where there is no sound device) are silenced first: the
-// game says what it cannot do itself, on stdout.
+// game says what it cannot do itself, on stdout. There the game also starts
+// without an audio driver on every SDL 1.2 (the layer over SDL 2 refuses
+// SDL_Init then, classic SDL does not); gp2x_open_audio then plays silent.
+// A failure is a subsystem other than audio, with SDL's error.
 int gp2x_sdl_init(Uint32 flags);
 // After SDL_Init: the name of the text-mode video driver SDL fell back to
 // without SDL_VIDEODRIVER asking for it (no X display: "aalib", "caca"), or

@@ -238,7 +238,12 @@ void gp2x_scale_rect(const SDL_Surface* src, SDL_Surface* dst, int scale, int x,
 
 int gp2x_sdl_init(Uint32 flags) {
     silence_alsa();
-    return SDL_Init(flags);
+    // Audio comes up on its own: the layer over SDL 2 refuses the whole
+    // SDL_Init when no audio driver starts (and then takes a second SDL_Init
+    // for done without starting anything), where classic SDL starts.
+    if (SDL_Init(flags & ~SDL_INIT_AUDIO) < 0) return -1;
+    if (flags & SDL_INIT_AUDIO) SDL_InitSubSystem(SDL_INIT_AUDIO);
+    return 0;
 }
 
 const char* gp2x_text_mode_driver() {
