@@ -16,8 +16,11 @@ COMPAT_ENV = PKG_CONFIG_PATH=$(COMPAT_LIBDIR)/pkgconfig LD_LIBRARY_PATH=$(COMPAT
 # - the SDL_RLEACCELOK flag, which the layer never reports (RLE is SDL 2's
 #   business there);
 # - a cursor from the dummy video driver, which has none in SDL 2 (the game
-#   sets its cursor in a real window, which the Xvfb runs cover).
-COMPAT_CTEST_SKIP ?= ^(DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|Replay\\.SixtySecondsIn[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
+#   sets its cursor in a real window, which the Xvfb runs cover);
+# - the fullscreen picture's place on a screen without a window manager, as
+#   Xvfb's: SDL 2 leaves the fullscreen window where it first opened the
+#   window (centred), a window manager puts it on the screen's corner.
+COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|Replay\\.SixtySecondsIn[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
 
 .PHONY: compat-prefix check-compat
 
@@ -28,6 +31,6 @@ check-compat: compat-prefix
 	$(COMPAT_ENV) cmake -S . -B $(COMPAT_BUILD) $(CMAKE_FLAGS)
 	$(COMPAT_ENV) cmake --build $(COMPAT_BUILD) -j$(JOBS)
 	@bash scripts/compat-report.sh $(COMPAT_BUILD)/kestrin $(COMPAT_LIBDIR)
-	@echo "check-compat: leaving out the tests that pin classic SDL's own pixels and flags: $(COMPAT_CTEST_SKIP)"
+	@echo "check-compat: leaving out the tests that hold on classic SDL only (reasons in mk/compat.mk): $(COMPAT_CTEST_SKIP)"
 	cd $(COMPAT_BUILD) && $(COMPAT_ENV) ctest --output-on-failure -j$(JOBS) -E "$(COMPAT_CTEST_SKIP)"
 	@bash scripts/compat-report.sh $(COMPAT_BUILD)/kestrin $(COMPAT_LIBDIR)

@@ -87,9 +87,10 @@ std::string gp2x_data_dir();
 // SDL_Init then, classic SDL does not); gp2x_open_audio then plays silent.
 // A failure is a subsystem other than audio, with SDL's error.
 int gp2x_sdl_init(Uint32 flags);
-// After SDL_Init: the name of the text-mode video driver SDL fell back to
-// without SDL_VIDEODRIVER asking for it (no X display: "aalib", "caca"), or
-// null where there is a real display. Always null on the console.
+// After SDL_Init: the name of the video driver without a window that SDL
+// fell back to without SDL_VIDEODRIVER asking for it (no X display: the
+// text-mode "aalib" or "caca", SDL 2's "offscreen" under the layer over
+// it), or null where there is a real display. Always null on the console.
 const char* gp2x_text_mode_driver();
 // Opens the display and returns the w x h surface everything draws on, or
 // null (SDL's error says why). On the console that is the display surface

@@ -81,8 +81,9 @@ void pace() {
 }
 
 
-// Without X, SDL settles for drawing the game as terminal art: no display.
-constexpr const char* TEXT_MODE_DRIVERS[] = {"aalib", "caca"};
+// Without X, classic SDL settles for drawing the game as terminal art, and
+// the layer over SDL 2 for an invisible window: no display either way.
+constexpr const char* TEXT_MODE_DRIVERS[] = {"aalib", "caca", "offscreen"};
 
 // ALSA's error handler: file, line, function, error, format and its arguments.
 using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);

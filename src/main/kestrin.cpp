@@ -324,11 +324,12 @@ int kestrin_main(int, char**) {
     signal(SIGXFSZ, SIG_IGN);
 
     if (gp2x_sdl_init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
-    // Terminal art is no way to play: say so before anything is loaded.
+    // Terminal art or an invisible window is no way to play: say so before
+    // anything is loaded.
     if (const char* driver = gp2x_text_mode_driver()) {
         SDL_Quit();  // gives the terminal back first
-        printf("no display: SDL could only find its text-mode video driver \"%s\"; set DISPLAY to play in a "
-               "window\n",
+        printf("no display: SDL could only find its video driver \"%s\", which shows no window; set DISPLAY to "
+               "play in a window\n",
                driver);
         fflush(stdout);
         exit(1);
