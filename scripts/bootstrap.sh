@@ -5,7 +5,7 @@ set -euo pipefail
 
 declare -A groups
 # Classic SDL 1.2 (libsdl1.2-dev), not the compatibility layer's -dev package.
-groups[base]="libsdl1.2-dev libsdl-mixer1.2-dev libx11-dev cmake g++ make pkg-config libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core xvfb xdotool python3 imagemagick"
+groups[base]="libsdl1.2-dev libsdl-mixer1.2-dev libx11-dev libxfixes-dev cmake g++ make pkg-config libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core xvfb xdotool python3 imagemagick"
 groups[arm]="g++-arm-linux-gnueabi qemu-user dpkg-dev"
 groups[fuzz]="clang libclang-rt-14-dev"
 # make deb and make check-install: the package build, its reviewer and the

@@ -22,6 +22,7 @@
 // Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #endif
 
 namespace {
@@ -163,6 +164,20 @@ TEST_F(DesktopWindow, TheWindowShowsTheGamesOwnIcon) {
     expect_normal_end(g.child);
 }
 
+// Whether the X pointer, where it is now, shows any pixel.
+bool pointer_visible(const xsession::Server& server) {
+    Display* d = XOpenDisplay(server.display.c_str());
+    if (!d) return false;
+    bool visible = false;
+    if (XFixesCursorImage* c = XFixesGetCursorImage(d)) {
+        for (int i = 0; i < c->width * c->height; i++)
+            if (c->pixels[i] >> 24) visible = true;
+        XFree(c);
+    }
+    XCloseDisplay(d);
+    return visible;
+}
+
 TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
     Game g = start_game(server);
     ASSERT_TRUE(g.window) << "no game window appeared";
@@ -177,12 +192,15 @@ TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
     ASSERT_TRUE(mouse(&x, &y));
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 200);
+    // Over the window it is invisible: the game draws its own.
+    EXPECT_FALSE(pointer_visible(server));
     // 500 pixels to the right leaves the 640-pixel window, and stays out.
     xsession::xdotool(server, "mousemove_relative 500 0");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(mouse(&x, &y));
     EXPECT_GE(x, 640);
     EXPECT_EQ(y, 200);
+    EXPECT_TRUE(pointer_visible(server)) << "the pointer is hidden outside the window too";
     kill(g.child.pid, SIGTERM);
     process::finish(g.child, 15000);
     expect_normal_end(g.child);
