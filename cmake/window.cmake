@@ -8,6 +8,8 @@ if(KESTRIN_TESTS AND TARGET test_window)
   if(X11_FOUND AND X11_Xfixes_FOUND AND NOT CMAKE_CROSSCOMPILING)
     target_link_libraries(test_window PRIVATE X11::X11 X11::Xfixes)
     target_compile_definitions(test_window PRIVATE KESTRIN_X11_TESTS=1)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    message(STATUS "window tests under Xvfb skipped: need libx11-dev and libxfixes-dev")
   endif()
   add_dependencies(test_window kestrin)
   target_compile_definitions(test_window PRIVATE
