@@ -325,6 +325,9 @@ TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
     EXPECT_TRUE(has_window(server, 1600, 1200)) << "no window over the whole screen";
     xsession::Picture full = xsession::screen_picture(server);
     expect_scaled_picture(full, 160, 120, 2, true);
+    xsession::xdotool(server, "mousemove 400 300");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(pointer_visible(server)) << "the X pointer shows over the fullscreen picture";
     save(full, "fullscreen-2x");
 
     // Alt+Return: back to the window, and the game did not see a Return.
