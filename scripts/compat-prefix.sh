@@ -42,7 +42,13 @@ for p in "${packages[@]}"; do
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "compat-prefix: downloading ${missing[*]} into $debs"
-  apt-get download -qq "${missing[@]}" 2>&1 | grep -v "unsandboxed" || true
+  # As root apt warns that it downloads unsandboxed into a directory of ours.
+  if ! said=$(apt-get download -qq "${missing[@]}" 2>&1); then
+    echo "$said"
+    echo "compat-prefix: apt-get download failed"
+    exit 1
+  fi
+  grep -v unsandboxed <<<"$said" || true
 fi
 
 echo "compat-prefix: unpacking ${packages[*]} into $prefix"
