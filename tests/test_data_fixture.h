@@ -158,6 +158,28 @@ inline std::string bmp(int w, int h, int rows = -1, bool core = false) {
     return s + pixels;
 }
 
+// A 32-bit BMP of w x h with its colour masks after the info header
+// (BI_BITFIELDS), as image editors save pictures with an alpha channel.
+inline std::string bmp_bitfields(int w, int h) {
+    const uint32_t offset = 14 + 40 + 12;
+    std::string pixels;
+    for (int i = 0; i < w * h; i++) put_le(pixels, 0xFF000000u | static_cast<uint32_t>(i * 0x010305), 4);
+    std::string s = "BM";
+    put_le(s, static_cast<uint32_t>(offset + pixels.size()), 4);
+    put_le(s, 0, 4);
+    put_le(s, offset, 4);
+    put_le(s, 40, 4);
+    put_le(s, static_cast<uint32_t>(w), 4);
+    put_le(s, static_cast<uint32_t>(h), 4);
+    put_le(s, 1, 2);
+    put_le(s, 32, 2);
+    put_le(s, 3, 4);  // BI_BITFIELDS
+    put_le(s, static_cast<uint32_t>(pixels.size()), 4);
+    for (int i = 0; i < 4; i++) put_le(s, 0, 4);
+    for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) put_le(s, mask, 4);
+    return s + pixels;
+}
+
 // The smallest sheet each picture file may hold, from the rectangles the
 // game cuts from it: the large cloud's 8 frames of 6 at y 30; the soldier
 // block 60x96 with the tank (0, 128, 13x22) and the jeep (13, 128, 12x18)

@@ -262,6 +262,7 @@ TEST_P(Load, OddButSoundFilesLoadInFull) {
     } rows[] = {
         {"gun.bmp", fixture::bmp(216, 30, -1, true)},  // the 12-byte header with 16-bit sizes
         {"units.bmp", fixture::bmp(60, 150)},
+        {"ground.bmp", fixture::bmp_bitfields(16, 8)},  // colour masks after the header
         {"expl1.wav", list_first},
         {"click.wav", extended_format},
         {"expl2.wav", fixture::wav(300, 2, 11025, 8)},

@@ -98,7 +98,7 @@ void refuse_on_fault(SDL_RWops* rw, const std::string& fault) {
 SDL_Surface* load_image(const char* name) {
     SDL_RWops* rw = open_resource("gfx", name);
     const DataImageNeed& need = data_image_need(name);
-    Uint8 head[64];
+    Uint8 head[DATA_BMP_HEAD_BYTES];
     refuse_on_fault(rw, data_bmp_fault(head, read_head(rw, head, sizeof head), need));
     SDL_Surface* raw = SDL_LoadBMP_RW(rw, 1);
     if (!raw) fail_with_sdl_error();
@@ -248,7 +248,7 @@ static_assert(sizeof IMAGE_NEEDS / sizeof IMAGE_NEEDS[0] == DATA_IMAGE_FILES, "o
 size_t bmp_header_bytes(const Uint8* bytes, size_t size) {
     if (size < 18) return 18;
     if (le32(bytes + 14) == 12) return 14 + 12;
-    if (size >= 34 && le32(bytes + 30) == 3) return 14 + 40 + 12;
+    if (size >= 34 && le32(bytes + 30) == 3) return DATA_BMP_HEAD_BYTES;
     return 14 + 40;
 }
 

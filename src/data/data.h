@@ -61,6 +61,9 @@ constexpr int DATA_IMAGE_MAX_SIDE = 8192;
 // The width and height a BMP header states, signed as the file has them;
 // false when the bytes are not a BMP or too short to hold them.
 bool data_bmp_size(const Uint8* bytes, size_t size, int* w, int* h);
+// The most of a BMP's first bytes data_bmp_fault reads: the file header,
+// the 40-byte info header and the three colour masks of BI_BITFIELDS.
+constexpr size_t DATA_BMP_HEAD_BYTES = 14 + 40 + 12;
 std::string data_image_size_fault(int w, int h, const DataImageNeed& need);
 std::string data_bmp_fault(const Uint8* bytes, size_t size, const DataImageNeed& need);
 
