@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "battlefield/bfield.h"
@@ -376,11 +377,12 @@ TEST(ShellLoop, TheFrameAfterAGameEndsGetsAFreshClock) {
         }
         if (c.ending == TIME_UP) game_end = int(time(nullptr)) - 1;
         Uint32 start = SDL_GetTicks();
-        if (c.ending == TIME_UP) {
-            KeyPresser presser;
+        {
+            std::unique_ptr<KeyPresser> presser(c.ending == TIME_UP ? new KeyPresser : nullptr);
             frame(&loop, 16);
-        } else {
-            frame(&loop, 16);
+            // Joining the key thread may take its 100 ms sleep: no time the
+            // game spent, so the clock stops before it.
+            stop_running_clock();
         }
         Uint32 blocked = SDL_GetTicks() - start;
         release_all();

@@ -38,6 +38,11 @@ inline void use_running_clock() {
     real_start = SDL_GetTicks();
     loop_ticks_hook = read_ticks_running;
 }
+// The scripted clock again, from where the running one stands.
+inline void stop_running_clock() {
+    now = read_ticks_running();
+    loop_ticks_hook = read_ticks;
+}
 
 // A directory of the test's own, removed when the test program ends.
 inline std::string make_temp_dir() { return files::temp_dir("shell"); }
