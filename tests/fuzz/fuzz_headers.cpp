@@ -17,13 +17,13 @@ namespace {
 
 bool mixer_open = false;
 
-// The mixer as the game opens it, on SDL's silent driver; once per process,
-// so that any driver of this function may call it without a set-up of its own.
 void close_mixer() {
     Mix_CloseAudio();
     SDL_Quit();
 }
 
+// The mixer as the game opens it, on SDL's silent driver; once per process,
+// so that any driver of this function may call it without a set-up of its own.
 void open_mixer() {
     if (mixer_open) return;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
