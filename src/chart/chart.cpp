@@ -282,15 +282,16 @@ void merge_into(ChartEntry* merged) {
     for (const ChartEntry& u : unsaved) sort_in(merged, u);
 }
 
-// Writes `text` to a new file beside `real` and renames it over `real`.
-// `old` is the chart being replaced, or null for a first chart.
-void replace_chart(const std::string& path, const std::string& real, const struct stat* old,
-                   const std::string& text, bool* saved) {
+// Writes `text` to a new file beside `real` and renames it over `real`;
+// false, with the line said, when the chart is not replaced. `old` is the
+// chart being replaced, or null for a first chart.
+bool replace_chart(const std::string& path, const std::string& real, const struct stat* old,
+                   const std::string& text) {
     std::string temp;
     const int fd = create_temp(real, &temp);
     if (fd < 0) {
         say("couldn't open highscore file: " + path + "\n");
-        return;
+        return false;
     }
     if (old) {
         // The owner first: a change of owner clears the set-id bits.
@@ -307,7 +308,7 @@ void replace_chart(const std::string& path, const std::string& real, const struc
         close(fd);
         unlink(temp.c_str());
         report_write_failure(path, strerror(err));
-        return;
+        return false;
     }
     int err = 0;
     errno = 0;
@@ -319,9 +320,9 @@ void replace_chart(const std::string& path, const std::string& real, const struc
     if (err) {
         unlink(temp.c_str());
         report_write_failure(path, strerror(err));
-        return;
+        return false;
     }
-    *saved = true;
+    return true;
 }
 
 // Makes the rename itself survive a power cut; a failure here loses nothing
@@ -377,9 +378,7 @@ void save_locked(const std::string& path, const std::string& real, int dir_fd) {
         return;
     }
 
-    bool saved = false;
-    replace_chart(path, real, exists ? &old : nullptr, chart_text(merged), &saved);
-    if (!saved) return;
+    if (!replace_chart(path, real, exists ? &old : nullptr, chart_text(merged))) return;
     sync_directory(dir_fd, dir);
     memcpy(chart_entries, merged, sizeof merged);
     unsaved.clear();
