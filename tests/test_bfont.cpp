@@ -671,11 +671,13 @@ TEST_F(ButtonInputTest, AQuitRequestSignsTheNameAsItStandsAndStaysForTheCaller) 
         std::vector<Uint16> typed;  // pressed and released before the quit
         Uint16 held;                // pressed before the quit, released after it; 0 for none
         const char* result;
+        bool dropped = false;       // the queue was full: the quit is only recorded
     } cases[] = {
         {"quit alone", {}, 0, "Tarlock"},
         {"after typed keys", {'x', BS, BS, 'y'}, 0, "Tarlocy"},
         // The editor waits for the release after a key; the quit comes first.
         {"while a key is held", {}, 'z', "Tarlockz"},
+        {"dropped by a full queue", {'x'}, 0, "Tarlockx", true},
     };
     for (const QuitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -686,13 +688,21 @@ TEST_F(ButtonInputTest, AQuitRequestSignsTheNameAsItStandsAndStaysForTheCaller) 
         char text[20] = "Tarlock";
         type(c.typed);
         if (c.held) push_key(c.held, true);
-        push_quit();
+        SDL_Event quit;
+        memset(&quit, 0, sizeof quit);
+        quit.type = SDL_QUIT;
+        if (c.dropped) {
+            gp2x_note_quit(&quit);
+        } else {
+            push_quit();
+        }
         if (c.held) push_key(c.held, false);
         InputString2(SDL_GetVideoSurface(), &font_, 320, 320, 18, text);
         EXPECT_STREQ(text, c.result);
         EXPECT_LT(script_reads, script.size()) << "the editor did not end at the quit";
         EXPECT_TRUE(quit_waiting()) << "the quit request is gone";
         drain_events();
+        gp2x_forget_quit();
     }
 }
 

@@ -327,7 +327,9 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
             show();
         }
         SDL_Delay(1);
-        if (!pending) SDL_PollEvent(&event);
+        // A quit that found SDL's queue full was only recorded: once the
+        // queue is drained, the record ends the editing as the event would.
+        if (!pending && !SDL_PollEvent(&event) && gp2x_quit_requested()) event.type = SDL_QUIT;
         // The polls above keep the desktop's key array and pad current.
         const int acted = EditButtons2(&buttons, gp2x_editor_buttons(), SDL_GetTicks(), text, max_len);
         if (acted & BUTTONS2_EDITED) redraw();
