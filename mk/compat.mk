@@ -19,8 +19,13 @@ COMPAT_ENV = PKG_CONFIG_PATH=$(COMPAT_LIBDIR)/pkgconfig LD_LIBRARY_PATH=$(COMPAT
 #   sets its cursor in a real window, which the Xvfb runs cover);
 # - the fullscreen picture's place on a screen without a window manager, as
 #   Xvfb's: SDL 2 leaves the fullscreen window where it first opened the
-#   window (centred), a window manager puts it on the screen's corner.
-COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|Replay\\.SixtySecondsIn[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
+#   window (centred), a window manager puts it on the screen's corner;
+# - the window icon as classic SDL hands it to X (WM_HINTS pixmap and mask):
+#   SDL 2 sets the same 32 x 32 picture as _NET_WM_ICON instead;
+# - a signal's quit in the queue at once: SDL 2 turns a signal into its quit
+#   event at the next pump of events, where the frame loop's filter records
+#   it, so a Ctrl-C during start-up still ends the game the normal way.
+COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DesktopWindow\\.TheWindowShowsTheGamesOwnIcon|Quit\\.AQuitDuringStartUpIsKept|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike|RepaintedSheetIsDrawnAsItIsNow)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|Replay\\.SixtySecondsIn[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
 
 .PHONY: compat-prefix check-compat
 
