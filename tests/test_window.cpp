@@ -361,6 +361,26 @@ TEST(NoDisplay, WithoutXTheGameSaysSoAndEndsAtOnce) {
     EXPECT_EQ(c.output.find("ALSA"), std::string::npos) << c.output;
 }
 
+TEST(NoDisplay, NothingGoesToStandardError) {
+    // Probing for a screen wakes display libraries that complain on stderr
+    // (a Wayland client without its runtime directory); the game's own line
+    // on stdout is the whole story.
+    std::string dir = files::temp_dir("nodisplay");
+    // In a sanitizer build: the display libraries' own lifetime allocations are not our leaks.
+    std::string lsan = getenv("LSAN_OPTIONS") ? std::string(getenv("LSAN_OPTIONS")) + ":" : "";
+    lsan += "suppressions=" KESTRIN_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    std::string cmd = "cd " KESTRIN_DATA_DIR " && env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER"
+                      " -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR HOME=" + dir + " LSAN_OPTIONS=" + lsan +
+                      " timeout -k 5 10 " +
+                      KESTRIN_GAME_BINARY " >" + dir + "/out 2>" + dir + "/err </dev/null";
+    const int status = system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = files::read(dir + "/out"), err = files::read(dir + "/err");
+    EXPECT_NE(out.find("no display: "), std::string::npos) << out;
+    EXPECT_EQ(err, "") << "stdout:\n" << out;
+}
+
 TEST(NoDisplay, AskingForTheTextModeDriverIsAllowed) {
     // SDL_VIDEODRIVER=caca is a choice, not a fall-back: the game starts.
     process::Options opt;

@@ -7,6 +7,7 @@
 // other devices' physical memory.
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,25 @@ void silence_alsa() {
     using SetHandler = int (*)(AlsaErrorHandler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsa_quiet);
     // The library stays loaded: the handler must outlive every call into it.
+}
+
+// The display libraries SDL probes for a screen complain on stderr of their
+// own accord (a Wayland client without its runtime directory, say); the game
+// says on stdout itself when no display was found. Gives the saved stderr.
+int hide_stderr() {
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    return saved;
+}
+
+void restore_stderr(int saved) {
+    if (saved < 0) return;
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
 }
 
 // The display: the game's picture, and how it is shown in the window or on
@@ -242,9 +262,11 @@ int gp2x_sdl_init(Uint32 flags) {
     // Audio comes up on its own: the layer over SDL 2 refuses the whole
     // SDL_Init when no audio driver starts (and then takes a second SDL_Init
     // for done without starting anything), where classic SDL starts.
-    if (SDL_Init(flags & ~SDL_INIT_AUDIO) < 0) return -1;
-    if (flags & SDL_INIT_AUDIO) SDL_InitSubSystem(SDL_INIT_AUDIO);
-    return 0;
+    const int saved = hide_stderr();
+    const int result = SDL_Init(flags & ~SDL_INIT_AUDIO);
+    if (result == 0 && (flags & SDL_INIT_AUDIO)) SDL_InitSubSystem(SDL_INIT_AUDIO);
+    restore_stderr(saved);
+    return result < 0 ? -1 : 0;
 }
 
 const char* gp2x_text_mode_driver() {
