@@ -12,7 +12,8 @@ COMPAT_ENV = PKG_CONFIG_PATH=$(COMPAT_LIBDIR)/pkgconfig LD_LIBRARY_PATH=$(COMPAT
 # the layer over SDL 2:
 # - the pixels of SDL's per-surface-alpha blits (classic SDL blends RGB565
 #   with 5-bit alpha, SDL 2 with 8-bit): our direct drawing is checked
-#   against classic SDL's pixels, and the replays pin the picture's hash;
+#   against classic SDL's pixels, and the replays pin the ground's picture (their
+#   battle's state is checked on the layer too);
 # - the SDL_RLEACCELOK flag, which the layer never reports (RLE is SDL 2's
 #   business there);
 # - a cursor from the dummy video driver, which has none in SDL 2 (the game
@@ -25,7 +26,7 @@ COMPAT_ENV = PKG_CONFIG_PATH=$(COMPAT_LIBDIR)/pkgconfig LD_LIBRARY_PATH=$(COMPAT
 # - a signal's quit in the queue at once: SDL 2 turns a signal into its quit
 #   event at the next pump of events, where the frame loop's filter records
 #   it, so a Ctrl-C during start-up still ends the game the normal way.
-COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DesktopWindow\\.TheWindowShowsTheGamesOwnIcon|Quit\\.AQuitDuringStartUpIsKept|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike|RepaintedSheetIsDrawnAsItIsNow)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|Replay\\.SixtySecondsIn[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
+COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DesktopWindow\\.TheWindowShowsTheGamesOwnIcon|Quit\\.AQuitDuringStartUpIsKept|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike|RepaintedSheetIsDrawnAsItIsNow)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|ReplayPicture\\.[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
 
 .PHONY: compat-prefix check-compat
 

@@ -39,16 +39,30 @@ TEST_F(Replay, SixtySecondsInSixteenMillisecondFrames) {
     });
     EXPECT_TRUE(replay::run(SEED, BATTLE_MS, 16) == first);
     EXPECT_EQ(first.state, STATE_16MS) << std::hex << "0x" << first.state;
-    EXPECT_EQ(first.picture, PICTURE_16MS) << std::hex << "0x" << first.picture;
 }
 
 TEST_F(Replay, SixtySecondsInThirtyThreeMillisecondFrames) {
     const replay::Result first = replay::run(SEED, BATTLE_MS, 33);
     EXPECT_TRUE(replay::run(SEED, BATTLE_MS, 33) == first);
     EXPECT_EQ(first.state, STATE_33MS) << std::hex << "0x" << first.state;
-    EXPECT_EQ(first.picture, PICTURE_33MS) << std::hex << "0x" << first.picture;
     // Frame times are part of the replay: other frames, another battle.
     EXPECT_NE(first.state, STATE_16MS);
+}
+
+// The ground is burnt through SDL's own blits, so its picture pins the SDL
+// build as well as the battle; the battle's state above holds on any SDL.
+using ReplayPicture = Replay;
+
+TEST_F(ReplayPicture, TheGroundAfterSixtySecondsIsPinned) {
+    const struct {
+        int frame_ms;
+        uint64_t picture;
+    } cases[] = {{16, PICTURE_16MS}, {33, PICTURE_33MS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame_ms);
+        const replay::Result r = replay::run(SEED, BATTLE_MS, c.frame_ms);
+        EXPECT_EQ(r.picture, c.picture) << std::hex << "0x" << r.picture;
+    }
 }
 
 TEST_F(Replay, AnotherSeedAnotherBattle) {
