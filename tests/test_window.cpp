@@ -300,6 +300,20 @@ class BigScreen : public ::testing::Test {
     static void TearDownTestSuite() { xsession::stop(server); }
 };
 
+TEST_F(BigScreen, TheWindowIsTwiceThePicture) {
+    std::string cwd = run_dir();
+    ASSERT_FALSE(cwd.empty());
+    Game g = start_game(server, cwd);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    // 1280x960 leaves at least 64 pixels of a 1600x1200 screen free; 3x would not.
+    EXPECT_TRUE(has_window(server, 1280, 960)) << "no 1280x960 window";
+    EXPECT_FALSE(has_window(server, 1920, 1440)) << "a window too big for the screen";
+
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
+
 TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
     std::string cwd = run_dir();
     ASSERT_FALSE(cwd.empty());
