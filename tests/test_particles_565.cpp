@@ -121,7 +121,7 @@ struct Particles565Test : testing::Test {
     }
 
     // Draws the field both ways on copies of the ground; expects identity.
-    void expect_identical(const SDL_Rect* clip) {
+    void expect_identical(const SDL_Rect* clip, int least_changed = W * H / 2) {
         SDL_Surface* by_sdl = make_565(W, H);
         SDL_Surface* direct = make_565(W, H);
         SDL_BlitSurface(ground, nullptr, by_sdl, nullptr);
@@ -142,7 +142,7 @@ struct Particles565Test : testing::Test {
                 }
             }
         EXPECT_EQ(differing, 0);
-        EXPECT_GT(changed, W * H / 2);  // the field really covers the target
+        EXPECT_GT(changed, least_changed);  // the field really covers the target
         SDL_FreeSurface(by_sdl);
         SDL_FreeSurface(direct);
     }
@@ -178,6 +178,38 @@ TEST_F(Particles565Test, RepaintedSheetIsDrawnAsItIsNow) {
     SDL_UnlockSurface(sheet);
     SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, new_key);
     expect_identical(nullptr);
+}
+
+// Frames of sizes the effects do not use, on a sheet tall enough for them:
+// the unrolled blends are picked by width and height, and no other size may
+// land in one of them (the code of 2 wide and 70 high once equalled that of
+// 6 by 6, and the frame was blended 6 columns wide, past its own).
+TEST_F(Particles565Test, OddSizedFramesAreDrawnAtTheirOwnSize) {
+    SDL_FreeSurface(sheet);
+    sheet = make_565(48, 80);
+    ASSERT_TRUE(sheet);
+    for (int y = 0; y < 80; y++)
+        for (int x = 0; x < 48; x++) pixel(sheet, x, y) = rng.next() % 6 == 0 ? 0 : static_cast<Uint16>(rng.next());
+    SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, 0);
+    img_particles = sheet;
+    const struct {
+        int w, h;
+        double x;
+    } frames[] = {{1, 17, 3}, {2, 34, 10}, {4, 68, 20}, {2, 70, 30}, {4, 38, 40}, {2, 70, W - 2}, {4, 38, W - 4},
+                  {1, 1, 50}, {6, 6, 60}};
+    for (const auto& f : frames)
+        for (double alpha : {100.0, 200.0, 255.0}) {
+            Particle p{};
+            p.kind = PARTICLE_FREE;
+            p.image = sheet;
+            p.w = f.w;
+            p.h = f.h;
+            p.frame_count = 1;
+            p.alpha = alpha;
+            p.pos = {f.x, 5 + alpha / 10, 0};
+            particles_add(&p);
+        }
+    expect_identical(nullptr, 800);
 }
 
 TEST_F(Particles565Test, DirectDrawingLeavesTheSheetAsSdlDoes) {

@@ -454,13 +454,15 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         const Uint32* src = sheet_pixels + fieldmath_offset(c.sy, sw, c.sx, 1);
         Uint8* dst = target_pixels + fieldmath_offset(c.dy, tpitch, c.dx, 2);
         const int w = static_cast<int>(c.w), h = static_cast<int>(c.h);
-        if (alpha != 255) {
+        // Only a square frame of a block's size takes the block: a frame of
+        // another shape must not get one wider or shorter than itself.
+        if (alpha != 255 && w == h) {
             const Uint32 a5 = alpha >> 3;
-            switch (w << 4 | h) {
-                case 0x11: blend_block<1, 1>(src, sw, dst, tpitch, a5); continue;
-                case 0x22: blend_block<2, 2>(src, sw, dst, tpitch, a5); continue;
-                case 0x44: blend_block<4, 4>(src, sw, dst, tpitch, a5); continue;
-                case 0x66: blend_block<6, 6>(src, sw, dst, tpitch, a5); continue;
+            switch (w) {
+                case 1: blend_block<1, 1>(src, sw, dst, tpitch, a5); continue;
+                case 2: blend_block<2, 2>(src, sw, dst, tpitch, a5); continue;
+                case 4: blend_block<4, 4>(src, sw, dst, tpitch, a5); continue;
+                case 6: blend_block<6, 6>(src, sw, dst, tpitch, a5); continue;
                 default: break;
             }
         }
