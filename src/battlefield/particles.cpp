@@ -182,33 +182,34 @@ inline void add_product(double& v, double a, double dms, double zero_product) {
 
 // frame < frame_count - 1 for the few frame counts in use, each worked out
 // once per update as the least int frame that fails the test.
-struct FrameLimits {
-    struct Entry {
-        uint64_t count_bits;
-        int64_t first_failing;  // frames from here on are not below count - 1
-    };
-    Entry entries[4];
-    int used = 0;
-
-    static int64_t first_failing_of(double count) {
-        const double last = count - 1;
-        if (!(last == last)) return INT64_MIN;  // NaN: no frame is below it
-        if (last > 2147483647.0) return INT64_MAX;
-        if (last <= -2147483648.0) return INT64_MIN;
-        // The least int t with t >= last.
-        const int t = static_cast<int>(last);
-        return static_cast<double>(t) < last ? int64_t{t} + 1 : int64_t{t};
-    }
-    bool below_last(int32_t frame, double count) {
-        if (!FIELDMATH_SOFT_FLOAT) return frame < count - 1;
-        const uint64_t b = bits_of(count);
-        for (int i = 0; i < used; i++)
-            if (entries[i].count_bits == b) return frame < entries[i].first_failing;
-        const Entry e = {b, first_failing_of(count)};
-        entries[used < 4 ? used++ : 3] = e;
-        return frame < e.first_failing;
-    }
+struct FrameLimit {
+    uint64_t count_bits;
+    int64_t first_failing;  // frames from here on are not below count - 1
 };
+struct FrameLimits {
+    FrameLimit entries[4];
+    int used = 0;
+};
+
+int64_t first_failing_frame(double count) {
+    const double last = count - 1;
+    if (!(last == last)) return INT64_MIN;  // NaN: no frame is below it
+    if (last > 2147483647.0) return INT64_MAX;
+    if (last <= -2147483648.0) return INT64_MIN;
+    // The least int t with t >= last.
+    const int t = static_cast<int>(last);
+    return static_cast<double>(t) < last ? int64_t{t} + 1 : int64_t{t};
+}
+
+inline bool below_last(FrameLimits* limits, int32_t frame, double count) {
+    if (!FIELDMATH_SOFT_FLOAT) return frame < count - 1;
+    const uint64_t b = bits_of(count);
+    for (int i = 0; i < limits->used; i++)
+        if (limits->entries[i].count_bits == b) return frame < limits->entries[i].first_failing;
+    const FrameLimit e = {b, first_failing_frame(count)};
+    limits->entries[limits->used < 4 ? limits->used++ : 3] = e;
+    return frame < e.first_failing;
+}
 
 // The last frame reached: a burst drifts off slowly in a new direction, an
 // animated particle keeps its velocity.
@@ -272,10 +273,10 @@ void particles_update(int ms) {
         add_product(p.pos.y, p.vel.y, dms, zero_product);
         add_product(p.pos.z, p.vel.z, dms, zero_product);
 
-        if (limits.below_last(p.frame, p.frame_count)) {
+        if (below_last(&limits, p.frame, p.frame_count)) {
             add_product(p.frame_pos, p.frame_speed, dms, zero_product);
             p.frame = fieldmath_trunc(p.frame_pos);
-            if (!limits.below_last(p.frame, p.frame_count)) end_animation(p);
+            if (!below_last(&limits, p.frame, p.frame_count)) end_animation(p);
         }
 
         if (p.wind && p.kind != PARTICLE_BURST && p.kind != PARTICLE_LANDED) {
