@@ -148,11 +148,11 @@ constexpr uint64_t INFINITY_BITS = 0x7ff0000000000000ull;
 
 // v < limit, for a limit above 0: positive doubles order as their bits do,
 // every negative one (and -0) lies below, NaN nowhere.
-inline bool below_positive(double v, double limit, uint64_t limit_bits) {
+inline bool below_positive(double v, double limit) {
     if (!FIELDMATH_SOFT_FLOAT) return v < limit;
     const uint64_t b = bits_of(v);
     if (b & SIGN_BIT) return (b & ~SIGN_BIT) <= INFINITY_BITS;
-    return b < limit_bits;
+    return b < bits_of(limit);
 }
 
 // v <= 0.0.
@@ -257,14 +257,13 @@ void particles_update(int ms) {
     const Vector wind_step = {particle_wind.x * dms, particle_wind.y * dms, particle_wind.z * dms};
     const Vector gravity_step = {particle_gravity.x * dms, particle_gravity.y * dms, particle_gravity.z * dms};
     const double zero_product = 0.0 * dms;
-    const uint64_t fade_limit = bits_of(32.0);
     FrameLimits limits;
     for (int i = 0; i < particle_count;) {
         Particle& p = particles[i];
         const int32_t kind = p.kind;
         if (kind != PARTICLE_BURST && kind != PARTICLE_ANIMATED) {
             add_product(p.alpha, p.fade, dms, zero_product);
-            if (below_positive(p.alpha, 32.0, fade_limit)) {
+            if (below_positive(p.alpha, 32.0)) {
                 particles[i] = particles[--particle_count];
                 continue;  // the moved particle is updated in this pass too
             }
