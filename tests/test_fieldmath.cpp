@@ -1,8 +1,9 @@
 // The field's truncation of doubles to ints, worked out on the double's
 // bits (the console's way) and with the FPU's convert: the same int as the
 // cast wherever the cast is defined, saturated beyond, 0 for NaN. And the
-// square root on integers, to the last bit of the library's. Edge values first, then every exponent that matters
-// with a spread of mantissas and the neighbours of whole numbers.
+// square root on integers, to the last bit of the library's. Edge values
+// first, then every exponent that matters with a spread of mantissas and the
+// neighbours of whole numbers.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -29,6 +30,12 @@ double from_bits(uint64_t b) {
     double v;
     memcpy(&v, &b, sizeof v);
     return v;
+}
+
+uint64_t bits(double v) {
+    uint64_t b;
+    memcpy(&b, &v, sizeof b);
+    return b;
 }
 
 TEST(FieldMath, TruncationOfEdgeValues) {
@@ -105,19 +112,10 @@ TEST(FieldMath, TruncationAgreesWithTheCastOverEveryExponent) {
     int differing = 0;
     for (double v : values)
         if ((fieldmath_trunc_bits(v) != reference(v) || fieldmath_trunc(v) != reference(v)) && differing++ < 10)
-            ADD_FAILURE() << v << " (bits " << std::hex << [v] {
-                uint64_t b;
-                memcpy(&b, &v, sizeof b);
-                return b;
-            }() << std::dec << "): " << fieldmath_trunc_bits(v) << ", the cast " << reference(v);
+            ADD_FAILURE() << v << " (bits " << std::hex << bits(v) << std::dec << "): " << fieldmath_trunc_bits(v)
+                          << ", the cast " << reference(v);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(values.size(), 40000u);
-}
-
-uint64_t bits(double v) {
-    uint64_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 // The square root must be the correctly rounded one to the last bit, as the
