@@ -355,6 +355,22 @@ TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
     expect_normal_end(g.child);
 }
 
+TEST(SmallScreen, FullscreenOnAScreenSmallerThanThePictureWritesNothingOutside) {
+    // 600x400 holds no 640x480 picture: the mode SDL would hand out there
+    // is smaller than what is copied into it.
+    xsession::Server server = xsession::start("600x400x24");
+    ASSERT_GT(server.pid, 0) << "could not start Xvfb";
+    ASSERT_TRUE(wait_for_server(server)) << "Xvfb takes no connections";
+    Game g = start_game(server);
+    EXPECT_TRUE(g.window) << "no game window appeared";
+    hold_keys(server, "F11");
+    hold_keys(server, "F11");
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    xsession::stop(server);
+    expect_normal_end(g.child);
+}
+
 TEST(NoDisplay, WithoutXTheGameSaysSoAndEndsAtOnce) {
     process::Options opt;
     opt.cwd = KESTRIN_DATA_DIR;

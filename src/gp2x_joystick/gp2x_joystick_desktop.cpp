@@ -157,13 +157,17 @@ SDL_Surface* set_mode(bool fullscreen) {
     const int w = display.picture->w, h = display.picture->h;
     SDL_Surface* shown;
     if (fullscreen) {
-        int sw = display.desktop_w > 0 ? display.desktop_w : w * display.window_scale;
-        int sh = display.desktop_h > 0 ? display.desktop_h : h * display.window_scale;
+        // A screen smaller than the picture is asked for a mode that holds
+        // it, which SDL may well refuse.
+        int sw = std::max(display.desktop_w > 0 ? display.desktop_w : w * display.window_scale, w);
+        int sh = std::max(display.desktop_h > 0 ? display.desktop_h : h * display.window_scale, h);
         shown = SDL_SetVideoMode(sw, sh, display.bpp, display.flags | SDL_FULLSCREEN);
     } else {
         shown = SDL_SetVideoMode(w * display.window_scale, h * display.window_scale, display.bpp, display.flags);
     }
     if (!shown) return nullptr;
+    // The picture is copied in whole: a display that cannot hold it is no mode.
+    if (shown->w < w || shown->h < h) return nullptr;
     int scale = gp2x_fit_scale(shown->w, shown->h, w, h, 0);
     display.shown = {scale, (shown->w - w * scale) / 2, (shown->h - h * scale) / 2};
     display.fullscreen = fullscreen;
