@@ -185,6 +185,17 @@ void type(const char* text) {
     }
 }
 
+void push_marker() {
+    SDL_Event marker{};
+    marker.type = SDL_USEREVENT;
+    SDL_PushEvent(&marker);
+}
+
+bool marker_waiting() {
+    SDL_Event e;
+    return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_EVENTMASK(SDL_USEREVENT)) > 0;
+}
+
 }  // namespace
 
 TEST_F(Quit, AFinishedGameIsSavedThenTheLoopEnds) {
@@ -200,12 +211,16 @@ TEST_F(Quit, AFinishedGameIsSavedThenTheLoopEnds) {
         type(r.typed);
         if (!r.during) r.event->send();
         std::thread late;
-        if (r.during)
+        if (r.during) {
+            // Behind the typed keys: nothing before the result screen reads
+            // events, so the marker leaves the queue once the wait or the
+            // name entry has begun (and taken what was typed).
+            push_marker();
             late = std::thread([&] {
-                // Long enough for the fades; the quit then finds the wait.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                while (marker_waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 r.event->send();
             });
+        }
         // The time is up: the result, then the chart is saved.
         EXPECT_EQ(frame(&loop, 16), 1);
         if (late.joinable()) late.join();
