@@ -54,6 +54,12 @@ Game start_game(const xsession::Server& server, const std::string& cwd = "") {
     if (!cwd.empty()) opt.cwd = cwd;
     g.child = process::start(KESTRIN_GAME_BINARY, opt);
     g.window = xsession::focus_game(server);
+    // The window opens before the resources load, which a busy machine
+    // makes slow: the title's frames come after the last sound's line.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g.child.output.find("highlight.wav") == std::string::npos && process::pump(g.child, 100) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
     // A few frames of the title.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return g;
@@ -232,6 +238,16 @@ bool has_window(const xsession::Server& server, int w, int h) {
     return false;
 }
 
+// A new mode takes the game a frame or two, longer on a busy machine.
+bool window_appears(const xsession::Server& server, int w, int h) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!has_window(server, w, h)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 // Whether the screen shows a w x h picture at (x, y) scaled by a whole
 // factor, nearest neighbour: every scale x scale block one colour, and the
 // picture a real one. Everything else on the screen is to be black.
@@ -320,7 +336,7 @@ TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
     Game g = start_game(server, cwd);
     ASSERT_TRUE(g.window) << "no game window appeared";
     // 1280x960 leaves at least 64 pixels of a 1600x1200 screen free; 3x would not.
-    EXPECT_TRUE(has_window(server, 1280, 960)) << "no 1280x960 window";
+    EXPECT_TRUE(window_appears(server, 1280, 960)) << "no 1280x960 window";
     xsession::Picture window = xsession::screen_picture(server);
     expect_scaled_picture(window, 0, 0, 2, false);
     save(window, "window-2x");
@@ -336,7 +352,7 @@ TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
     // F11: the whole screen, the picture at 2x (3x would be 1440 high) in
     // the middle, black around it.
     hold_keys(server, "F11");
-    EXPECT_TRUE(has_window(server, 1600, 1200)) << "no window over the whole screen";
+    EXPECT_TRUE(window_appears(server, 1600, 1200)) << "no window over the whole screen";
     xsession::Picture full = xsession::screen_picture(server);
     expect_scaled_picture(full, 160, 120, 2, true);
     xsession::xdotool(server, "mousemove 400 300");
@@ -346,7 +362,7 @@ TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
 
     // Alt+Return: back to the window, and the game did not see a Return.
     hold_keys(server, "alt+Return");
-    EXPECT_TRUE(has_window(server, 1280, 960)) << "the window did not come back";
+    EXPECT_TRUE(window_appears(server, 1280, 960)) << "the window did not come back";
     EXPECT_FALSE(has_window(server, 1600, 1200)) << "still on the whole screen";
     expect_scaled_picture(xsession::screen_picture(server), 0, 0, 2, false);
 
