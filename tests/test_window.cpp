@@ -289,9 +289,7 @@ void save(const xsession::Picture& p, const char* name) {
 }
 
 void hold_keys(const xsession::Server& server, const std::string& keys) {
-    xsession::xdotool(server, "keydown " + keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xsession::xdotool(server, "keyup " + keys);
+    xsession::hold(server, keys, 300);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
 }
 

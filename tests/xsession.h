@@ -233,10 +233,13 @@ inline bool move_to(const Server& s, int tx, int ty) {
 }
 
 // Holds a key for a few frames: a quick tap can fall between two polls.
+// Press, wait and release are one xdotool: a second one, started late on a
+// busy machine, would hold the key longer than asked (past the name entry's
+// repeat delay, say).
 inline void hold(const Server& s, const std::string& key, int ms = 250) {
-    xdotool(s, "keydown " + key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    xdotool(s, "keyup " + key);
+    char wait[32];
+    snprintf(wait, sizeof wait, " sleep %d.%03d ", ms / 1000, ms % 1000);
+    xdotool(s, "keydown " + key + wait + "keyup " + key);
 }
 
 }  // namespace xsession
