@@ -133,25 +133,53 @@ uint32_t scripted_word() {
     return GP2X_Y | GP2X_DOWN | 0xABCD0000u;
 }
 
+// A key as SDL takes it from X: the state first, then the event through the
+// filter; true when the event is kept for the queue.
+bool key(SDLKey k, bool down, int mod = KMOD_NONE) {
+    SDL_GetKeyState(nullptr)[k] = down;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = SDLMod(mod);
+    SDL_EventFilter filter = SDL_GetEventFilter();
+    return !filter || filter(&e);
+}
+
 TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
     // Alt+Return toggles fullscreen; its Return must not also press START
-    // (the pause) or leave the briefing, which reads the key itself.
+    // (the pause, the name entry's signing), nor reach the name entry or the
+    // result screen as a key event, nor leave the briefing, which reads the
+    // key itself.
+    gp2x_joystick_init();  // the desktop's filter
+    const struct {
+        const char* reader;
+        uint32_t (*read)();
+    } readers[] = {{"the frame loop's", gp2x_joystick_read}, {"the editor's", gp2x_editor_buttons}};
+    const struct {
+        SDLKey alt;
+        int mod;
+    } alts[] = {{SDLK_LALT, KMOD_LALT}, {SDLK_RALT, KMOD_RALT}};
     Uint8* keys = SDL_GetKeyState(nullptr);
-    for (SDLKey alt : {SDLK_LALT, SDLK_RALT}) {
-        keys[alt] = 1;
-        keys[SDLK_RETURN] = 1;
-        SDL_PumpEvents();
-        EXPECT_EQ(gp2x_joystick_read(), 0u);
-        EXPECT_EQ(keys[SDLK_RETURN], 0);
-        keys[alt] = 0;
-    }
-    // Without Alt, Return is START as always; so is P with Alt.
-    keys[SDLK_RETURN] = 1;
-    EXPECT_EQ(gp2x_joystick_read(), GP2X_START);
-    keys[SDLK_RETURN] = 0;
-    keys[SDLK_LALT] = keys[SDLK_p] = 1;
-    EXPECT_EQ(gp2x_joystick_read(), GP2X_START);
-    keys[SDLK_LALT] = keys[SDLK_p] = 0;
+    for (const auto& r : readers)
+        for (const auto& a : alts) {
+            SCOPED_TRACE(std::string(r.reader) + (a.alt == SDLK_LALT ? ", left Alt" : ", right Alt"));
+            EXPECT_TRUE(key(a.alt, true));
+            EXPECT_FALSE(key(SDLK_RETURN, true, a.mod)) << "the key-down went on to the queue";
+            EXPECT_EQ(r.read(), 0u);
+            EXPECT_EQ(keys[SDLK_RETURN], 0);
+            // Other keys with Alt are the game's.
+            EXPECT_TRUE(key(SDLK_UP, true, a.mod));
+            EXPECT_EQ(r.read(), GP2X_UP);
+            key(SDLK_UP, false, a.mod);
+            key(SDLK_RETURN, false, a.mod);
+            key(a.alt, false);
+            // Without Alt, Return is START as always, and its key-down an event.
+            EXPECT_TRUE(key(SDLK_RETURN, true));
+            EXPECT_EQ(r.read(), GP2X_START);
+            key(SDLK_RETURN, false);
+        }
+    SDL_SetEventFilter(nullptr);
 }
 
 TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {

@@ -1,8 +1,8 @@
 // The name entry in the real game, in a real window: a whole game with the
 // clock sped up ends good enough for the chart, the arrow keys edit the name
 // as the console's stick does, the letter keys type their letters (they stand
-// in for buttons elsewhere, not here), Return signs, and the chart file holds
-// the name.
+// in for buttons elsewhere, not here), Alt+Return toggles fullscreen without
+// signing, Return signs, and the chart file holds the name.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,6 +79,12 @@ TEST(NameEntry, ArrowsEditTheNameLettersTypeAndReturnSigns) {
         std::string cmd = "mkdir -p " KESTRIN_BINARY_DIR "/e2e && DISPLAY=" + server.display +
                           " timeout 20 import -window root -crop 640x480+0+0 +repage " + picture;
         EXPECT_EQ(system(cmd.c_str()), 0);
+        // Alt+Return is the window's here too: the whole screen and back,
+        // and nothing signed by its Return.
+        for (int i = 0; i < 2; i++) {
+            xsession::hold(server, "alt+Return", 120);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         // Held shorter than the stick's repeat delay: one step each.
         for (const char* key : {"Left", "Up", "Right"}) {
             xsession::hold(server, key, 120);

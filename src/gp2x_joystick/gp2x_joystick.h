@@ -63,8 +63,10 @@ int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
 
 // Quitting from outside the game: the window's close button, SIGINT and
 // SIGTERM all reach SDL as SDL_QUIT. gp2x_joystick_init installs
-// gp2x_quit_filter, which records one and keeps every event; the record
-// stays, so a quit that a full queue or a filter dropped is still seen.
+// gp2x_quit_filter (on a desktop, within a filter that also keeps
+// Alt+Return's key-down for the window), which records one and keeps every
+// event; the record stays, so a quit that a full queue or a filter dropped
+// is still seen.
 int gp2x_quit_filter(const SDL_Event* event);
 // Records the quit an event carries; for filters that drop what they see.
 void gp2x_note_quit(const SDL_Event* event);
@@ -102,7 +104,7 @@ SDL_Surface* gp2x_open_display(int w, int h, int bpp, Uint32 flags);
 constexpr int GP2X_WINDOW_MARGIN = 64;
 // Desktop: between the window and the whole screen at its own resolution,
 // the picture there at the largest whole factor that fits, centred on black.
-// gp2x_joystick_read calls it on F11 and on Alt+Return.
+// gp2x_joystick_read and gp2x_editor_buttons call it on F11 and on Alt+Return.
 void gp2x_toggle_fullscreen();
 // How the picture is shown now: the factor and the top-left corner on the
 // display; 1, 0, 0 where the game draws on the display itself.

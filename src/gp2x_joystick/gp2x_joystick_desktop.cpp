@@ -215,16 +215,28 @@ void present(int n, SDL_Rect* rects) {
         SDL_UpdateRects(out, shown, scaled);
 }
 
-// F11 and Alt+Return toggle fullscreen once per press. An Alt+Return belongs
-// to the window, so the game does not see its Return (START, or leaving the
+// F11 and Alt+Return toggle fullscreen once per press, in the frame loop and
+// in the name entry. An Alt+Return belongs to the window, so the game does
+// not see its Return (START, the name entry's signing, or leaving the
 // briefing): the key reads as up until it is pressed again.
 void watch_toggle_keys() {
     Uint8* keys = SDL_GetKeyState(nullptr);
     const bool alt = keys[SDLK_LALT] || keys[SDLK_RALT];
     const bool toggle = keys[SDLK_F11] || (alt && keys[SDLK_RETURN]);
-    if (alt) keys[SDLK_RETURN] = 0;
     if (toggle && !display.toggle_held) gp2x_toggle_fullscreen();
     display.toggle_held = toggle;
+    // After the mode change, which reads the keys still held anew from X.
+    if (alt) keys[SDLK_RETURN] = 0;
+}
+
+// The quit record's filter; and an Alt+Return's key-down is the window's
+// too: the name entry and the result screen read key events, where it would
+// sign the name or dismiss the result. (SDL sets the key state before any
+// filter: watch_toggle_keys still sees the keys.)
+int desktop_filter(const SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_RETURN && (event->key.keysym.mod & KMOD_ALT))
+        return 0;
+    return gp2x_quit_filter(event);
 }
 
 }  // namespace
@@ -351,7 +363,7 @@ void gp2x_joystick_init() {
     // Setting a filter empties the queue: a quit already there (Ctrl-C
     // during start-up) is recorded first.
     gp2x_quit_requested();
-    SDL_SetEventFilter(gp2x_quit_filter);
+    SDL_SetEventFilter(desktop_filter);
 }
 
 uint32_t gp2x_joystick_read() {
@@ -362,6 +374,7 @@ uint32_t gp2x_joystick_read() {
 }
 
 uint32_t gp2x_editor_buttons() {
+    watch_toggle_keys();
     if (gp2x_button_hook) return gp2x_button_hook();
     const Uint8* keys = SDL_GetKeyState(nullptr);
     uint32_t word = 0;
