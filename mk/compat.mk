@@ -26,7 +26,7 @@ COMPAT_ENV = PKG_CONFIG_PATH=$(COMPAT_LIBDIR)/pkgconfig LD_LIBRARY_PATH=$(COMPAT
 # - a signal's quit in the queue at once: SDL 2 turns a signal into its quit
 #   event at the next pump of events, where the frame loop's filter records
 #   it, so a Ctrl-C during start-up still ends the game the normal way.
-COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DesktopWindow\\.TheWindowShowsTheGamesOwnIcon|Quit\\.AQuitDuringStartUpIsKept|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike|RepaintedSheetIsDrawnAsItIsNow)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|ReplayPicture\\.[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
+COMPAT_CTEST_SKIP ?= ^(BigScreen\\.TheWindowIsTwiceThePictureAndF11FillsTheScreen|DesktopWindow\\.TheWindowShowsTheGamesOwnIcon|Quit\\.AQuitDuringStartUpIsKept|DrawIdentity\\.(SelfRunningBattleFramesMatchSdl|CrowdedFieldMatchesSdl)|Particles565Test\\.(SameFieldSamePixels|OffsetsMoveBothAlike|RepaintedSheetIsDrawnAsItIsNow|OddSizedFramesAreDrawnAtTheirOwnSize)|ParticlesArt\\.BattleEffectsMatchSdlPixelForPixel|ReplayPicture\\.[A-Za-z]+|Resources\\.(ColourKeysAndAlpha|TheCursorIsInvisible))$$
 
 .PHONY: compat-prefix check-compat
 
