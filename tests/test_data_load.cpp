@@ -176,6 +176,22 @@ TEST_P(Load, ACompleteLoadPrintsEveryLineAndReleasesEverything) {
     EXPECT_EQ(o.out, want + counters(19, 5, 9));
 }
 
+// Every file the load reads, and nothing else, makes a directory the
+// game's data; what each file holds is the loader's business.
+TEST_P(Load, TheDataDirectoryHoldsEveryFileTheLoadReads) {
+    farms.push_back(farm(source, nullptr, nullptr));
+    EXPECT_TRUE(data_dir_holds_all(farms.back()));
+    const std::string text = "not what the game wrote\n";
+    for (const Resource& r : LOAD_ORDER) {
+        if (!r.file) continue;
+        SCOPED_TRACE(r.file);
+        farms.push_back(farm(source, r.file, nullptr));
+        EXPECT_FALSE(data_dir_holds_all(farms.back()));
+        farms.push_back(farm(source, r.file, &text));
+        EXPECT_TRUE(data_dir_holds_all(farms.back()));
+    }
+}
+
 // One resource that cannot be had: the load stops right there, names the
 // file, gives SDL's reason on the same line, and the release at exit reports
 // exactly what had been loaded before it.

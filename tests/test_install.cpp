@@ -66,37 +66,76 @@ TEST(DataDir, InstalledDataLiesBesideTheProgram) {
     for (const auto& c : cases) EXPECT_EQ(gp2x_data_beside(c.program, c.relative), c.want) << c.program;
 }
 
-// A working directory with a gfx/ or sounds/ directory is the data
-// directory, as in the build tree; otherwise the installed one is used. A
-// plain file of that name does not count.
-TEST(DataDir, WorkingDirectoryWithDataWins) {
+namespace {
+
+// A directory of links to every file of the build's data, `left_out`
+// (as "gfx/ground.bmp") excepted.
+void link_data(const std::string& dir, const std::string& left_out = "") {
+    for (const char* sub : {"gfx", "sounds"}) mkdir((dir + "/" + sub).c_str(), 0755);
+    for (const std::string& f : install_support::data_files(KESTRIN_DATA_DIR)) {
+        if (f == left_out) continue;
+        ASSERT_EQ(symlink((std::string(KESTRIN_DATA_DIR) + "/" + f).c_str(), (dir + "/" + f).c_str()), 0)
+            << f;
+    }
+}
+
+}  // namespace
+
+// The working directory is the data directory only when it holds every file
+// the game reads: a home's own gfx/ or sounds/ is not the game's. Where
+// there is no installed data to fall back on, a data directory with a file
+// missing stays the one the loader names it in.
+TEST(DataDir, TheWorkingDirectoryOnlyWhenItHoldsEveryDataFile) {
+    const struct {
+        const char* what;
+        const char* dirs;      // made empty in the working directory, ' '-separated
+        const char* file;      // made as a plain file
+        bool data;             // links to all of the game's data
+        const char* left_out;  // of those links
+        bool installed;        // the installed data directory exists
+        bool local;
+    } cases[] = {
+        {"the game's data", "", nullptr, true, "", true, true},
+        {"the game's data, no install", "", nullptr, true, "", false, true},
+        {"a home's sounds/", "sounds", nullptr, false, "", true, false},
+        {"a home's gfx/ with a ground.bmp", "gfx", "gfx/ground.bmp", false, "", true, false},
+        {"empty gfx/ and sounds/", "gfx sounds", nullptr, false, "", true, false},
+        {"the data less its last sound", "", nullptr, true, "sounds/highlight.wav", true, false},
+        {"the data less a picture, no install", "", nullptr, true, "gfx/ground.bmp", false, true},
+        {"a gfx/ alone, no install", "gfx", nullptr, false, "", false, true},
+        {"nothing, no install", "", nullptr, false, "", false, false},
+        {"gfx a plain file, no install", "", "gfx", false, "", false, false},
+        {"another directory, sounds a plain file", "chart", "sounds", false, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = files::temp_dir("datadir");
+        std::string dirs = c.dirs;
+        for (size_t at = 0; at < dirs.size();) {
+            size_t end = dirs.find(' ', at);
+            if (end == std::string::npos) end = dirs.size();
+            ASSERT_EQ(mkdir((dir + "/" + dirs.substr(at, end - at)).c_str(), 0755), 0);
+            at = end + 1;
+        }
+        if (c.data) link_data(dir, c.left_out);
+        if (c.file) files::write(dir + "/" + c.file, "");
+        const std::string installed =
+            c.installed ? files::temp_dir("installed") : dir + "-none/share/kestrin";
+        in_directory(dir, [&] { EXPECT_EQ(gp2x_data_dir_between(installed), c.local ? "." : installed); });
+    }
+}
+
+// The game's own choice is that one, with the data beside the program.
+TEST(DataDir, TheGameChoosesBetweenHereAndBesideItself) {
     std::string self(4096, '\0');
     ssize_t n = readlink("/proc/self/exe", &self[0], self.size());
     ASSERT_GT(n, 0);
     self.resize(static_cast<size_t>(n));
     const std::string installed = gp2x_data_beside(self, KESTRIN_DATA_FROM_PROGRAM);
-    const struct {
-        const char* dir;   // made in the working directory
-        const char* file;  // made as a plain file
-        bool local;
-    } cases[] = {
-        {"gfx", nullptr, true},
-        {"sounds", nullptr, true},
-        {nullptr, nullptr, false},
-        {nullptr, "gfx", false},
-        {"chart", "sounds", false},
-    };
-    for (const auto& c : cases) {
-        std::string dir = files::temp_dir("datadir");
-        if (c.dir) {
-            ASSERT_EQ(mkdir((dir + "/" + c.dir).c_str(), 0755), 0);
-        }
-        if (c.file) files::write(dir + "/" + c.file, "");
-        in_directory(dir, [&] {
-            EXPECT_EQ(gp2x_data_dir(), c.local ? std::string(".") : installed)
-                << (c.dir ? c.dir : "-") << " " << (c.file ? c.file : "-");
-        });
-    }
+    const std::string data = files::temp_dir("here"), home = files::temp_dir("home");
+    link_data(data);
+    in_directory(data, [&] { EXPECT_EQ(gp2x_data_dir(), "."); });
+    in_directory(home, [&] { EXPECT_EQ(gp2x_data_dir(), installed); });
 }
 #endif
 
@@ -126,19 +165,30 @@ TEST(Install, PutsEveryFileInItsPlace) {
     EXPECT_EQ(man.find('@'), std::string::npos) << "a placeholder was left unfilled";
 }
 
+// From an unrelated directory, and from a home with folders of the data's
+// names, as a menu start finds it: the installed data all the same, not the
+// home's picture of the same name.
 TEST(Install, StartsFromAnyDirectoryWithTheInstalledData) {
     const std::string& prefix = installed_prefix();
     const std::string program = prefix + "/" KESTRIN_INSTALL_BINDIR "/kestrin";
     ASSERT_TRUE(is_file(program)) << prefix;
     const std::string data = prefix + "/" KESTRIN_INSTALL_DATADIR;
-    const std::string elsewhere = files::temp_dir("elsewhere");
-    install_support::Run r =
-        install_support::run_until_loaded(program, elsewhere, data, install_support::data_files(KESTRIN_DATA_DIR));
-    EXPECT_TRUE(r.all_loaded) << r.output;
-    // Fonts load one file twice: more lines than files, each from there.
-    EXPECT_GE(r.loading_lines.size(), install_support::data_files(KESTRIN_DATA_DIR).size());
-    for (const std::string& line : r.loading_lines)
-        EXPECT_EQ(line.rfind("loading " + data + "/", 0), 0u) << line;
+    for (const bool home : {false, true}) {
+        SCOPED_TRACE(home ? "a home with gfx/ and sounds/" : "an unrelated directory");
+        const std::string cwd = files::temp_dir(home ? "home" : "elsewhere");
+        if (home) {
+            for (const char* sub : {"gfx", "sounds"}) ASSERT_EQ(mkdir((cwd + "/" + sub).c_str(), 0755), 0);
+            files::write(cwd + "/gfx/ground.bmp", "a picture of the garden\n");
+            files::write(cwd + "/sounds/song.wav", "");
+        }
+        install_support::Run r = install_support::run_until_loaded(
+            program, cwd, data, install_support::data_files(KESTRIN_DATA_DIR));
+        EXPECT_TRUE(r.all_loaded) << r.output;
+        // Fonts load one file twice: more lines than files, each from there.
+        EXPECT_GE(r.loading_lines.size(), install_support::data_files(KESTRIN_DATA_DIR).size());
+        for (const std::string& line : r.loading_lines)
+            EXPECT_EQ(line.rfind("loading " + data + "/", 0), 0u) << line;
+    }
 }
 
 // In a real window: the screenshot key saves into the directory the game

@@ -3,6 +3,8 @@
 // load, so a load that dies half-way still releases what it got.
 #include "data.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,26 @@ void (*data_play_hook)(Mix_Chunk* chunk) = nullptr;
 
 namespace {
 
+// In load order; data_delete frees them in the same order.
+struct SoundFile {
+    Mix_Chunk** chunk;
+    const char* file;
+};
+constexpr SoundFile SOUND_FILES[] = {
+    {&wav_expl1, "expl1.wav"},
+    {&wav_expl2, "expl2.wav"},
+    {&wav_expl3, "expl3.wav"},
+    {&wav_autocannon, "autocannon.wav"},
+    {&wav_gunfire, "gunfire.wav"},
+    {&wav_scream1, "scream1.wav"},
+    {&wav_scream2, "scream2.wav"},
+    {&wav_click, "click.wav"},
+    {&wav_highlight, "highlight.wav"},
+};
+
+// Chosen once per load: every file comes from the same directory.
+std::string load_dir = ".";
+
 // Only ever increase: data_delete reports how far a load got.
 int image_count = 0;
 int font_count = 0;
@@ -61,7 +83,7 @@ void print_progress(const char* text) {
 }
 
 std::string data_path(const char* subdir, const char* name) {
-    return gp2x_data_dir() + "/" + subdir + "/" + name;
+    return load_dir + "/" + subdir + "/" + name;
 }
 
 // Prints the file's progress line and opens it; the caller's loader closes it.
@@ -371,7 +393,17 @@ void data_cursor_bits(const char* picture, Uint8 data[DATA_CURSOR_BYTES],
     }
 }
 
+bool data_dir_holds_all(const std::string& dir) {
+    struct stat st;
+    for (int i = 0; i < DATA_IMAGE_FILES; i++)
+        if (stat((dir + "/gfx/" + data_image_needs[i].file).c_str(), &st) != 0) return false;
+    for (const SoundFile& s : SOUND_FILES)
+        if (stat((dir + "/sounds/" + s.file).c_str(), &st) != 0) return false;
+    return true;
+}
+
 void data_load() {
+    load_dir = gp2x_data_dir();
     img_ground = load_image("ground.bmp");
     img_particles = load_image("particles.bmp");
     key_black(img_particles);
@@ -413,15 +445,7 @@ void data_load() {
     ft_menu = ft_chart;
     ft_menu_highlight = ft_chart_highlight;
 
-    wav_expl1 = load_sound("expl1.wav");
-    wav_expl2 = load_sound("expl2.wav");
-    wav_expl3 = load_sound("expl3.wav");
-    wav_autocannon = load_sound("autocannon.wav");
-    wav_gunfire = load_sound("gunfire.wav");
-    wav_scream1 = load_sound("scream1.wav");
-    wav_scream2 = load_sound("scream2.wav");
-    wav_click = load_sound("click.wav");
-    wav_highlight = load_sound("highlight.wav");
+    for (const SoundFile& s : SOUND_FILES) *s.chunk = load_sound(s.file);
 
     Uint8 data[DATA_CURSOR_BYTES];
     Uint8 mask[DATA_CURSOR_BYTES];
@@ -454,15 +478,7 @@ void data_delete() {
     free_font(&ft_copyright);
     printf("%i fonts deleted\n", font_count);
 
-    free_sound(&wav_expl1);
-    free_sound(&wav_expl2);
-    free_sound(&wav_expl3);
-    free_sound(&wav_autocannon);
-    free_sound(&wav_gunfire);
-    free_sound(&wav_scream1);
-    free_sound(&wav_scream2);
-    free_sound(&wav_click);
-    free_sound(&wav_highlight);
+    for (const SoundFile& s : SOUND_FILES) free_sound(s.chunk);
     printf("%i sounds deleted\n", sound_count);
     fflush(stdout);
 

@@ -29,6 +29,12 @@ extern SDL_Cursor* cr_empty;
 void data_load();
 void data_delete();
 
+// Whether dir holds every file data_load reads, under gfx/ and sounds/,
+// whatever each of them turns out to be: a folder that also has a gfx/ or
+// sounds/ of its own is not the game's data, one with all of its names is,
+// and the loader then says what is wrong with any of them.
+bool data_dir_holds_all(const std::string& dir);
+
 // A cursor picture is 16 rows of 16 characters: 'b' black (data and mask
 // bit), 'w' white (mask bit only), anything else transparent. Eight
 // characters make one byte, the first in the most significant bit.

@@ -76,10 +76,10 @@ bool gp2x_quit_requested();
 void gp2x_forget_quit();
 
 // The data directory the resources are read from (gfx/ and sounds/). The
-// console and a game started where its data lies (the build tree) use the
-// working directory "."; on a desktop, when the working directory holds
-// neither gfx/ nor sounds/, the installed data directory beside the program.
-// Nothing changes the working directory, so screenshots land there.
+// console uses the working directory "."; a desktop uses it where it holds
+// every file of the game's (the build tree, a copy), otherwise the installed
+// data directory beside the program (gp2x_data_dir_between). Nothing changes
+// the working directory, so screenshots land there.
 std::string gp2x_data_dir();
 
 // SDL_Init. On a desktop the sound library's own error lines (ALSA prints
@@ -138,3 +138,9 @@ int64_t gp2x_pace_due(int64_t now_ns, int64_t last_ns, int64_t period_ns);
 // its directory with the relative path `relative` applied, ".." taken off
 // by name so the line the loader prints is plain.
 std::string gp2x_data_beside(const std::string& program, const std::string& relative);
+// The desktop's choice between the working directory and the installed data
+// directory `installed`: "." when it holds every data file
+// (data_dir_holds_all); else `installed` where that directory exists; else,
+// with no installed game, "." when it has a gfx/ or sounds/ directory, so
+// the loader names the file it lacks there; else `installed`.
+std::string gp2x_data_dir_between(const std::string& installed);
