@@ -6,6 +6,7 @@
 // it held at that moment, and write nothing to the chart.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -220,5 +221,51 @@ TEST_P(CraftedFile, EndsWithItsLoadingLineAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(DamagedFile, CraftedFile, ::testing::ValuesIn(kCrafted),
                          [](const ::testing::TestParamInfo<Crafted>& i) { return test_name(i.param.what); });
+
+}  // namespace
+
+namespace {
+
+// Anything but a regular file in a data file's place is refused with its
+// loading line and the reason, at once: the open of a FIFO would otherwise
+// wait for a writer for ever, and a device would feed the loader anything.
+TEST(NotAFile, FifoDeviceOrDirectoryIsRefusedAtOnce) {
+    enum Kind { FIFO, DEVICE, DIRECTORY };
+    const struct {
+        const char* what;
+        Kind kind;
+        const char* file;
+        const char* reason;
+        const char* device = nullptr;  // the link's target
+    } cases[] = {
+        {"a FIFO as the first picture", FIFO, "ground.bmp", "not a regular file"},
+        {"a FIFO as the last sound", FIFO, "highlight.wav", "not a regular file"},
+        {"a link to /dev/zero", DEVICE, "logo.bmp", "not a regular file", "/dev/zero"},
+        {"a link to /dev/null", DEVICE, "scream1.wav", "not a regular file", "/dev/null"},
+        {"a directory", DIRECTORY, "units.bmp", "Is a directory"},
+        {"a directory among the sounds", DIRECTORY, "expl1.wav", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DataFile& f = data_file(c.file);
+        const std::string root = data_farm(f, nullptr);
+        const std::string path = root + "/" + f.dir + "/" + f.name;
+        switch (c.kind) {
+        case FIFO:
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            break;
+        case DEVICE:
+            ASSERT_EQ(symlink(c.device, path.c_str()), 0);
+            break;
+        case DIRECTORY:
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+            break;
+        }
+        Outcome o = run_game(root);
+        expect_failed_load(o, f);
+        const std::string line = std::string("loading ./") + f.dir + "/" + f.name + " ... " + c.reason + "\n";
+        EXPECT_NE(o.child.output.find(line), std::string::npos) << o.child.output;
+    }
+}
 
 }  // namespace

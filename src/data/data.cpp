@@ -3,8 +3,11 @@
 // load, so a load that dies half-way still releases what it got.
 #include "data.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,12 +89,43 @@ std::string data_path(const char* subdir, const char* name) {
     return load_dir + "/" + subdir + "/" + name;
 }
 
-// Prints the file's progress line and opens it; the caller's loader closes it.
+[[noreturn]] void fail_not_a_file(const struct stat& st) {
+    fail_with(S_ISDIR(st.st_mode) ? strerror(EISDIR) : "not a regular file");
+}
+
+// Prints the file's progress line and opens it; the caller's loader closes
+// it. Only a regular file is read: a FIFO in a data file's place would hold
+// the start-up for ever and a device would feed it anything, so nothing
+// else is even opened, and the open itself never waits.
 SDL_RWops* open_resource(const char* subdir, const char* name) {
     std::string path = data_path(subdir, name);
     print_progress(("loading " + path + " ... ").c_str());
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) fail_with_sdl_error();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        // SDL's own words for a file it cannot open, as the line always read.
+        SDL_SetError("Couldn't open %s", path.c_str());
+        fail_with_sdl_error();
+    }
+    if (!S_ISREG(st.st_mode)) fail_not_a_file(st);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) fail_with(strerror(errno));
+    // Whatever took the file's place between the two looks.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        fail_not_a_file(st);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        const int err = errno;
+        close(fd);
+        fail_with(strerror(err));
+    }
+    SDL_RWops* rw = SDL_RWFromFP(file, 1);
+    if (!rw) {
+        fclose(file);
+        fail_with_sdl_error();
+    }
     return rw;
 }
 
