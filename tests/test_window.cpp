@@ -425,6 +425,76 @@ TEST(NoDisplay, NothingGoesToStandardError) {
     EXPECT_EQ(err, "") << "stdout:\n" << out;
 }
 
+// A display number no X server here has taken.
+std::string unused_display() {
+    for (int n = 4711;; n++) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n),
+                          lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
+// Started by a launcher, cron or a plain ssh: no display, and perhaps no
+// terminal either, where SDL's last resort is terminal art (with no
+// terminal, the curses library ends the program on stderr). The game says
+// so itself before SDL starts, and writes no terminal codes on stdout.
+TEST(NoDisplay, WithoutADisplayTheGameSaysSoBeforeSdlStarts) {
+    const std::string dead = unused_display();
+    const struct {
+        const char* what;
+        std::string env;
+    } cases[] = {
+        {"no DISPLAY, no TERM", "-u DISPLAY -u TERM"},
+        {"no DISPLAY, a terminal's TERM", "-u DISPLAY TERM=xterm"},
+        {"a DISPLAY no server answers, no TERM", "-u TERM DISPLAY=" + dead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = files::temp_dir("nodisplay");
+        // A framebuffer this machine may have is not the one asked about.
+        const std::string cmd =
+            "cd " KESTRIN_DATA_DIR " && env -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u WAYLAND_DISPLAY " +
+            c.env + " SDL_FBDEV=" + dir + "/no-framebuffer HOME=" + dir + " timeout -k 5 10 " +
+            KESTRIN_GAME_BINARY " >" + dir + "/out 2>" + dir + "/err </dev/null";
+        const int status = system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const std::string out = files::read(dir + "/out"), err = files::read(dir + "/err");
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        EXPECT_NE(out.find("\nno display: "), std::string::npos) << out;
+        EXPECT_NE(out.find("set DISPLAY"), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << "terminal codes on stdout:\n" << out;
+        EXPECT_EQ(out.find("loading "), std::string::npos) << out;
+        EXPECT_EQ(err, "");
+    }
+}
+
+// A framebuffer is a display: the console driver's device, asked for by
+// name or found where it lies, is not refused.
+TEST(NoDisplay, AFramebufferIsNotRefused) {
+    const std::string dir = files::temp_dir("framebuffer");
+    files::write(dir + "/fb", "");
+    const struct {
+        const char* what;
+        std::string env;
+    } cases[] = {
+        {"SDL_VIDEODRIVER=fbcon", "-u SDL_FBDEV SDL_VIDEODRIVER=fbcon"},
+        {"a framebuffer device that opens", "-u SDL_VIDEODRIVER SDL_FBDEV=" + dir + "/fb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cmd = "cd " KESTRIN_DATA_DIR " && env -u DISPLAY -u TERM -u WAYLAND_DISPLAY " +
+                                c.env + " SDL_AUDIODRIVER=dummy HOME=" + dir +
+                                " timeout -k 5 10 " KESTRIN_GAME_BINARY " >" + dir +
+                                "/out 2>/dev/null </dev/null";
+        (void)system(cmd.c_str());
+        const std::string out = files::read(dir + "/out");
+        // Whatever SDL then makes of it, the game did not refuse it up front.
+        EXPECT_EQ(out.find("no display: DISPLAY"), std::string::npos) << out;
+        EXPECT_NE(out.find("Console and desktop port"), std::string::npos) << out;
+    }
+}
+
 TEST(NoDisplay, AskingForTheTextModeDriverIsAllowed) {
     // SDL_VIDEODRIVER=caca is a choice, not a fall-back: the game starts.
     process::Options opt;

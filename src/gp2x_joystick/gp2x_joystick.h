@@ -89,6 +89,12 @@ std::string gp2x_data_dir();
 // SDL_Init then, classic SDL does not); gp2x_open_audio then plays silent.
 // A failure is a subsystem other than audio, with SDL's error.
 int gp2x_sdl_init(Uint32 flags);
+// Before SDL_Init: why no display can be had, or null. On a desktop with
+// classic SDL, where no SDL_VIDEODRIVER names a driver, neither an X display
+// (DISPLAY) nor a framebuffer ($SDL_FBDEV or /dev/fb0) opens: SDL would fall
+// back to drawing in the terminal, writing its codes there or, with no
+// terminal, ending the program without a word. Always null on the console.
+const char* gp2x_no_display();
 // After SDL_Init: the name of the video driver without a window that SDL
 // fell back to without SDL_VIDEODRIVER asking for it (no X display: the
 // text-mode "aalib" or "caca", SDL 2's "offscreen" under the layer over

@@ -286,6 +286,62 @@ int gp2x_sdl_init(Uint32 flags) {
     return result < 0 ? -1 : 0;
 }
 
+namespace {
+
+// Whether the X display DISPLAY names takes a connection, through the Xlib
+// SDL itself loads: no build dependency, and no X library is no X driver.
+bool x_display_opens() {
+    const char* name = getenv("DISPLAY");
+    if (!name || !*name) return false;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) xlib = dlopen("libX11.so.6", RTLD_NOW);
+    if (!xlib) return false;
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    auto open_display = reinterpret_cast<Open>(dlsym(xlib, "XOpenDisplay"));
+    auto close_display = reinterpret_cast<Close>(dlsym(xlib, "XCloseDisplay"));
+    bool opens = false;
+    if (open_display && close_display) {
+        // Xlib says why it was refused on stderr; the game's line says it on stdout.
+        const int saved = hide_stderr();
+        if (void* d = open_display(name)) {
+            opens = true;
+            close_display(d);
+        }
+        restore_stderr(saved);
+    }
+    // Xlib stays loaded, as SDL would load it again at once.
+    return opens;
+}
+
+// The framebuffer classic SDL's console driver would draw on.
+bool framebuffer_opens() {
+    const char* dev = getenv("SDL_FBDEV");
+    const int fd = open(dev && *dev ? dev : "/dev/fb0", O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+const char* gp2x_no_display() {
+    // A driver asked for by name is the player's choice: fbcon on a
+    // framebuffer, caca in a terminal, dummy in the tests.
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return nullptr;
+    // The layer over SDL 2 (1.2.50 and later) has no terminal drivers to
+    // fall back to, and drivers of its own to find (Wayland, KMS): what it
+    // settles for is judged after SDL_Init (gp2x_text_mode_driver).
+    if (SDL_Linked_Version()->patch >= 50) return nullptr;
+    if (x_display_opens() || framebuffer_opens()) return nullptr;
+    static std::string why;
+    const char* name = getenv("DISPLAY");
+    why = name && *name ? std::string("the X display \"") + name + "\" cannot be opened"
+                        : "DISPLAY is not set and no framebuffer opens";
+    return why.c_str();
+}
+
 const char* gp2x_text_mode_driver() {
     static char name[32];
     if (!SDL_VideoDriverName(name, sizeof name)) return nullptr;

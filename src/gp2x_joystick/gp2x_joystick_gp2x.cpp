@@ -80,6 +80,10 @@ int gp2x_sdl_init(Uint32 flags) {
     return SDL_Init(flags);
 }
 
+const char* gp2x_no_display() {
+    return nullptr;
+}
+
 const char* gp2x_text_mode_driver() {
     return nullptr;
 }

@@ -323,6 +323,11 @@ int kestrin_main(int, char**) {
     // so; the signal would kill the game and skip the exit handlers.
     signal(SIGXFSZ, SIG_IGN);
 
+    if (const char* why = gp2x_no_display()) {
+        printf("no display: %s; set DISPLAY to play in a window\n", why);
+        fflush(stdout);
+        exit(1);
+    }
     if (gp2x_sdl_init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
     // Terminal art or an invisible window is no way to play: say so before
     // anything is loaded.
