@@ -28,8 +28,24 @@ endif()
 if(NOT CMAKE_CROSSCOMPILING)
   install(TARGETS kestrin RUNTIME DESTINATION ${KESTRIN_INSTALL_BINDIR})
   install(DIRECTORY ${KESTRIN_DATA_DIR}/gfx ${KESTRIN_DATA_DIR}/sounds DESTINATION ${KESTRIN_INSTALL_DATADIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/${KESTRIN_APP_ID}.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop entry names the program by its full path, as this install
+  # places it (`cmake --install --prefix` may choose another prefix than the
+  # configured one; DESTDIR is left out): a menu's PATH need not hold the
+  # games directory, root's does not. Its StartupWMClass is the window's
+  # class, which SDL takes from the program's file name.
+  if(IS_ABSOLUTE "${KESTRIN_INSTALL_BINDIR}")
+    set(KESTRIN_PROGRAM_PATH "${KESTRIN_INSTALL_BINDIR}/kestrin")
+  else()
+    set(KESTRIN_PROGRAM_PATH "\${CMAKE_INSTALL_PREFIX}/${KESTRIN_INSTALL_BINDIR}/kestrin")
+  endif()
+  # Written straight into its place: installs from one build to different
+  # prefixes (the tests' own) may run at once.
+  install(CODE "
+    set(KESTRIN_PROGRAM_PATH \"${KESTRIN_PROGRAM_PATH}\")
+    set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${KESTRIN_APP_ID}.desktop\")
+    message(STATUS \"Installing: \${entry}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/packaging/${KESTRIN_APP_ID}.desktop.in\" \"\${entry}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/${KESTRIN_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   foreach(size ${KESTRIN_ICON_SIZES})
@@ -47,6 +63,10 @@ if(NOT CMAKE_CROSSCOMPILING)
       KESTRIN_INSTALL_DATADIR="${KESTRIN_INSTALL_DATADIR}")
     # `cmake --install` takes what the build made: game, data and icons.
     add_dependencies(test_install kestrin)
+    # The installed game's window class, read from the X server (libx11-dev,
+    # from the base bootstrap group).
+    find_package(X11 REQUIRED)
+    target_link_libraries(test_install PRIVATE X11::X11)
   endif()
 endif()
 

@@ -12,6 +12,11 @@
 #include "gp2x_joystick/gp2x_joystick.h"
 #include "install_support.h"
 #include "xsession.h"
+#ifdef KESTRIN_INSTALL_BINDIR
+// Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -42,6 +47,45 @@ const std::string& installed_prefix() {
         if (system(cmd.c_str()) != 0) prefix += " (cmake --install failed)";
     }
     return prefix;
+}
+#endif
+
+#ifdef KESTRIN_INSTALL_BINDIR
+// Starts `program` in a window on `x`, in and with its home at `dir`.
+process::Child start_in_window(const xsession::Server& x, const std::string& program,
+                               const std::string& dir) {
+    process::Options o;
+    o.cwd = dir;
+    o.env["HOME"] = dir;
+    o.env["DISPLAY"] = x.display;
+    o.env["SDL_VIDEODRIVER"] = std::nullopt;
+    o.env["SDL_AUDIODRIVER"] = "dummy";
+    // A menu's search path need not hold the program's directory.
+    o.env["PATH"] = "/usr/bin:/bin";
+    return process::start(program, o);
+}
+
+// The class (WM_CLASS's second string) of window `id` on `x`; "" without one.
+std::string window_class(const xsession::Server& x, const std::string& id) {
+    std::string res_class;
+    Display* d = XOpenDisplay(x.display.c_str());
+    if (!d) return res_class;
+    XClassHint hint{};
+    if (XGetClassHint(d, Window(strtoul(id.c_str(), nullptr, 10)), &hint)) {
+        if (hint.res_class) res_class = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    XCloseDisplay(d);
+    return res_class;
+}
+
+// The value of `key` in a desktop entry's text, "" without one.
+std::string entry_value(const std::string& entry, const std::string& key) {
+    const size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    const size_t from = at + key.size() + 2;
+    return entry.substr(from, entry.find('\n', from) - from);
 }
 #endif
 
@@ -200,13 +244,7 @@ TEST(Install, ScreenshotLandsInTheStartingDirectory) {
     xsession::Server x = xsession::start();
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
     const std::string elsewhere = files::temp_dir("shot");
-    process::Options o;
-    o.cwd = elsewhere;
-    o.env["HOME"] = elsewhere;
-    o.env["DISPLAY"] = x.display;
-    o.env["SDL_VIDEODRIVER"] = std::nullopt;
-    o.env["SDL_AUDIODRIVER"] = "dummy";
-    process::Child c = process::start(program, o);
+    process::Child c = start_in_window(x, program, elsewhere);
     bool focused = xsession::focus_game(x);
     bool saved = false;
     for (int i = 0; focused && i < 50 && !saved; i++) {
@@ -220,5 +258,28 @@ TEST(Install, ScreenshotLandsInTheStartingDirectory) {
     EXPECT_TRUE(focused) << c.output;
     EXPECT_TRUE(saved) << c.output;
     EXPECT_FALSE(is_file(prefix + "/" KESTRIN_INSTALL_DATADIR "/screenshot0.bmp"));
+}
+
+// The desktop entry starts the installed program by its full path, whatever
+// the menu's PATH, and names the class of the window it opens, so that the
+// desktop ties the window to the entry (its icon, its name).
+TEST(Install, TheDesktopEntryStartsTheProgramAndNamesItsWindow) {
+    const std::string& prefix = installed_prefix();
+    const std::string program = prefix + "/" KESTRIN_INSTALL_BINDIR "/kestrin";
+    ASSERT_TRUE(is_file(program)) << prefix;
+    const std::string entry = files::read(prefix + "/share/applications/invalid.kestrin.Kestrin.desktop");
+    const std::string exec = entry_value(entry, "Exec"), wm_class = entry_value(entry, "StartupWMClass");
+    EXPECT_EQ(exec, program) << entry;
+    ASSERT_FALSE(wm_class.empty()) << entry;
+    xsession::Server x = xsession::start();
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    process::Child c = start_in_window(x, exec, files::temp_dir("menu"));
+    const std::string window = xsession::xdotool_output(x, "search --sync --limit 1 --name QKestrin");
+    const std::string shown_class = window.empty() ? "" : window_class(x, window);
+    kill(c.pid, SIGKILL);
+    process::finish(c, 5000);
+    xsession::stop(x);
+    ASSERT_FALSE(window.empty()) << "no game window:\n" << c.output;
+    EXPECT_EQ(shown_class, wm_class);
 }
 #endif

@@ -58,6 +58,13 @@ TEST(Package, DesktopEntryAndMetainfoValidate) {
     EXPECT_EQ(system(meta.c_str()), 0);
 }
 
+// A menu finds the program by the entry's full path, whatever its PATH.
+TEST(Package, DesktopEntryNamesTheProgramByItsFullPath) {
+    const std::string entry = files::read(root() + "/usr/share/applications/" + APP + ".desktop");
+    EXPECT_NE(entry.find("\nExec=/usr/games/kestrin\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nStartupWMClass=kestrin\n"), std::string::npos) << entry;
+}
+
 TEST(Package, StartsFromAnyDirectoryWithThePackagedData) {
     const std::string& r = root();
     const std::string data = r + "/usr/share/games/kestrin";
