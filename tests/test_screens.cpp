@@ -1,4 +1,10 @@
 // The heads-up display, the crosshair, the fades and the screenshots.
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -224,7 +230,7 @@ TEST(ShellFade, FadeInEndsOnThePictureAndFadeOutOnBlack) {
     SDL_FreeSurface(black);
 }
 
-// Only this test saves screenshots in this program, so its numbers start at 0.
+// The first test of this program to save screenshots, so its numbers start at 0.
 TEST(ShellScreenshot, NumberedFromZeroAndAFailureCostsANumber) {
     std::string dir = set_up();
     SDL_FillRect(screen, nullptr, MAGIC);
@@ -247,4 +253,89 @@ TEST(ShellScreenshot, NumberedFromZeroAndAFailureCostsANumber) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(file_exists(dir + "/screenshot2.bmp"));
     EXPECT_FALSE(file_exists(dir + "/screenshot3.bmp"));
+}
+
+namespace {
+
+// Pictures of an earlier run under every number this program's screenshots
+// can have reached: whichever number comes next, it is one of them.
+constexpr int EARLIER_PICTURES = 40;
+constexpr const char* EARLIER = "an earlier run's picture\n";
+
+void make_earlier_pictures(const std::string& dir) {
+    for (int i = 0; i < EARLIER_PICTURES; i++)
+        files::write(dir + "/screenshot" + std::to_string(i) + ".bmp", EARLIER);
+}
+
+// Two screenshots on a disk that fills up under them: neither says a word,
+// and the directory is as it was, each earlier picture whole.
+void expect_nothing_left_by_a_full_disk(const std::string& dir) {
+    const std::vector<std::string> before = files::listing(dir);
+    testing::internal::CaptureStdout();
+    take_screenshot();
+    take_screenshot();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(files::listing(dir), before);
+    for (int i = 0; i < EARLIER_PICTURES; i++) {
+        const std::string name = "screenshot" + std::to_string(i) + ".bmp";
+        EXPECT_EQ(files::read(dir + "/" + name), EARLIER) << name;
+    }
+}
+
+// Exactly one earlier picture is now a whole screenshot.
+void expect_one_whole_screenshot(const std::string& dir) {
+    int whole = 0;
+    for (int i = 0; i < EARLIER_PICTURES; i++) {
+        const std::string path = dir + "/screenshot" + std::to_string(i) + ".bmp";
+        if (files::read(path) == EARLIER) continue;
+        SDL_Surface* saved = SDL_LoadBMP(path.c_str());
+        ASSERT_NE(saved, nullptr) << path << ": " << SDL_GetError();
+        EXPECT_EQ(saved->w, 640);
+        EXPECT_EQ(saved->h, 480);
+        SDL_FreeSurface(saved);
+        whole++;
+    }
+    EXPECT_EQ(whole, 1);
+    EXPECT_EQ(files::listing(dir).size(), size_t(EARLIER_PICTURES));
+}
+
+}  // namespace
+
+// A file size limit stops the writes part-way, as a full disk does: at the
+// first byte (the picture would be left empty) or inside the pixels (cut
+// short). It holds for root too.
+TEST(ShellScreenshot, AFullDiskLeavesNoCutShortOrEmptyPicture) {
+    std::string dir = set_up();
+    make_earlier_pictures(dir);
+    // The game ignores the signal too: a write past the limit only fails.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    for (rlim_t limit : {rlim_t(0), rlim_t(100000)}) {
+        SCOPED_TRACE(limit);
+        rlimit full = saved;
+        full.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        expect_nothing_left_by_a_full_disk(dir);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    }
+    take_screenshot();
+    expect_one_whole_screenshot(dir);
+}
+
+// A filesystem that really runs out of room (ENOSPC): a small tmpfs, in a
+// mount namespace of this thread's own, where that may be had (root).
+TEST(ShellScreenshot, AFullFilesystemLeavesNoCutShortPicture) {
+    std::string home = set_up();
+    const std::string dir = home + "/small";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no tmpfs of our own to fill: " << strerror(errno);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    // The earlier pictures take a page each; what is left holds a tenth of a screenshot.
+    make_earlier_pictures(dir);
+    expect_nothing_left_by_a_full_disk(dir);
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    umount2(dir.c_str(), MNT_DETACH);
 }

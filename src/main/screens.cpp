@@ -1,6 +1,9 @@
 // What the shell draws besides the field, the menus and the chart.
 #include "screens.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -172,7 +175,24 @@ void take_screenshot() {
     screenshot_counter = screenshot_counter == INT_MAX ? 0 : screenshot_counter + 1;
     char name[32];
     snprintf(name, sizeof name, "screenshot%i.bmp", n);
-    SDL_RWops* file = SDL_RWFromFile(name, "wb");
-    // A file that cannot be created costs its number and nothing else.
-    if (file) SDL_SaveBMP_RW(screen, file, 1);
+    // Written under a name of its own and renamed into place only once it is
+    // whole: a full disk leaves no cut-short or empty picture (nor spoils one
+    // of an earlier run's). A file that cannot be made costs its number and
+    // nothing else.
+    char temp[64];
+    snprintf(temp, sizeof temp, ".%s.%ld", name, static_cast<long>(getpid()));
+    const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp);
+        return;
+    }
+    SDL_RWops* rw = SDL_RWFromFP(file, 0);
+    bool whole = rw && SDL_SaveBMP_RW(screen, rw, 0) == 0;
+    if (rw) SDL_RWclose(rw);  // the stream alone: the file is closed below
+    whole = fflush(file) == 0 && !ferror(file) && whole;
+    whole = fclose(file) == 0 && whole;
+    if (!whole || rename(temp, name) != 0) unlink(temp);
 }
