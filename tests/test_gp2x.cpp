@@ -74,6 +74,38 @@ TEST_F(GP2XWindow, ButtonWordFromPorts) {
     }
 }
 
+// The pin behind each button, as the console wires them and its own
+// libraries read them (a pin is low while its button is held): the
+// buttons on port C's upper byte, the stick's directions on port M's lower
+// byte; each lands in the word at its pin's place, the bit the name stands
+// for. START pauses and SELECT switches the sound: swapped, each would do
+// the other's work on the console.
+struct ButtonPin {
+    const char* button;
+    unsigned port;
+    int pin;
+    uint32_t bit;  // the word's bit of that name
+    int word_bit;
+};
+constexpr ButtonPin BUTTON_PINS[] = {
+    {"START", PORT_C, 8, GP2X_START, 8},  {"SELECT", PORT_C, 9, GP2X_SELECT, 9},
+    {"L", PORT_C, 10, GP2X_L, 10},        {"R", PORT_C, 11, GP2X_R, 11},
+    {"A", PORT_C, 12, GP2X_A, 12},        {"B", PORT_C, 13, GP2X_B, 13},
+    {"X", PORT_C, 14, GP2X_X, 14},        {"Y", PORT_C, 15, GP2X_Y, 15},
+    {"UP", PORT_M, 0, GP2X_UP, 0},        {"LEFT", PORT_M, 2, GP2X_LEFT, 2},
+    {"DOWN", PORT_M, 4, GP2X_DOWN, 4},    {"RIGHT", PORT_M, 6, GP2X_RIGHT, 6},
+};
+
+TEST_F(GP2XWindow, EachButtonIsTheBitOfItsOwnPin) {
+    for (const ButtonPin& b : BUTTON_PINS) {
+        SCOPED_TRACE(b.button);
+        EXPECT_EQ(b.bit, 1u << b.word_bit);
+        at(PORT_C) = at(PORT_D) = at(PORT_M) = 0xFFFF;
+        at(b.port) = uint16_t(~(1u << b.pin));
+        EXPECT_EQ(gp2x_read_registers(), 1u << b.word_bit);
+    }
+}
+
 TEST_F(GP2XWindow, EveryReadGoesToTheRegisters) {
     at(PORT_M) = 0xFFFB;  // left
     EXPECT_EQ(gp2x_read_registers(), GP2X_LEFT);
