@@ -118,6 +118,10 @@ inline Child start(const std::string& binary, const Options& o) {
         dup2(pipefd[1], 2);
         close(pipefd[0]);
         close(pipefd[1]);
+        // As a shell on a terminal starts a program, whatever the test
+        // runner ignores.
+        signal(SIGHUP, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         for (const auto& [k, v] : o.env) {
             if (v) setenv(k.c_str(), v->c_str(), 1);
             else unsetenv(k.c_str());

@@ -61,8 +61,8 @@ void gp2x_warp_mouse(Uint16 x, Uint16 y);
 // and opens SDL's dummy driver so the game runs silent. Result as Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
 
-// Quitting from outside the game: the window's close button, SIGINT and
-// SIGTERM all reach SDL as SDL_QUIT. gp2x_joystick_init installs
+// Quitting from outside the game: the window's close button, SIGINT,
+// SIGTERM and SIGHUP all reach SDL as SDL_QUIT. gp2x_joystick_init installs
 // gp2x_quit_filter (on a desktop, within a filter that also keeps
 // Alt+Return's key-down for the window), which records one and keeps every
 // event; the record stays, so a quit that a full queue or a filter dropped

@@ -3,6 +3,8 @@
 
 #include <SDL_mixer.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,28 @@ constexpr int INPUT_DELAY = 500;
 constexpr int CURSOR_STEP = 5;
 
 Uint32 loop_ticks() { return loop_ticks_hook ? loop_ticks_hook() : SDL_GetTicks(); }
+
+// SDL turns SIGTERM into a quit (and SDL_Quit takes that back); a hang-up
+// takes the same way, whichever SDL runs underneath.
+void hang_up(int) {
+    const int saved = errno;
+    raise(SIGTERM);
+    errno = saved;
+}
+
+// The signals the game sets itself, with what it found for each.
+struct OwnSignal {
+    int number;
+    void (*own)(int);  // what the game sets; null where SDL sets it
+    struct sigaction found;
+    bool taken;
+};
+OwnSignal own_signals[] = {
+    // A full quota or a file size limit: the chart's write fails, which
+    // says so, instead of the signal killing the game mid-frame.
+    {SIGXFSZ, SIG_IGN, {}, false},
+    {SIGHUP, hang_up, {}, false},
+};
 
 [[noreturn]] void startup_failure() {
     puts(SDL_GetError());
@@ -299,6 +323,27 @@ void main_loop() {
     main_loop_end(&loop);
 }
 
+void take_signals() {
+    for (OwnSignal& s : own_signals) {
+        if (s.taken || sigaction(s.number, nullptr, &s.found) != 0) continue;
+        s.taken = true;
+        // Started to ignore hang-ups (nohup): so be it.
+        if (!s.own || (s.number == SIGHUP && s.found.sa_handler == SIG_IGN)) continue;
+        struct sigaction own = {};
+        own.sa_handler = s.own;
+        sigemptyset(&own.sa_mask);
+        own.sa_flags = SA_RESTART;
+        sigaction(s.number, &own, nullptr);
+    }
+}
+
+void give_back_signals() {
+    for (OwnSignal& s : own_signals) {
+        if (s.taken) sigaction(s.number, &s.found, nullptr);
+        s.taken = false;
+    }
+}
+
 void Terminate() {
     gp2x_joystick_deinit();
     SDL_Quit();
@@ -311,6 +356,7 @@ void Terminate() {
 }
 
 int kestrin_main(int, char**) {
+    take_signals();
     printf("KESTRIN v%s\n", VERSION);
     puts("Kestrin - artillery on the shooting range");
     puts("Copyright (C) the kestrin developers");
@@ -319,9 +365,6 @@ int kestrin_main(int, char**) {
     fflush(stdout);
 
     srand(unsigned(time(nullptr)));
-    // A full quota or file-size limit then fails the chart's write, which says
-    // so; the signal would kill the game and skip the exit handlers.
-    signal(SIGXFSZ, SIG_IGN);
 
     if (gp2x_sdl_init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) startup_failure();
     // Terminal art or an invisible window is no way to play: say so before

@@ -21,6 +21,12 @@ extern int timer_blink_delay, timer_visible;
 
 int kestrin_main(int argc, char** argv);
 void Terminate();
+// The signals the game sets itself, first thing in kestrin_main: a hang-up
+// (the terminal closed) quits the way SIGTERM does; a full disk fails its
+// writes instead of killing the game. give_back_signals restores what the
+// game found.
+void take_signals();
+void give_back_signals();
 void main_loop();
 void build_menus();  // main_menu and pause_menu; needs the fonts
 
