@@ -1,8 +1,8 @@
 // A finished game ended from outside while its name entry is on the screen,
-// not yet signed: SIGTERM, the terminal closing (SIGHUP). Each time the real
-// game, in a real window, with its clock sped up, must save the result
-// signed with the name as it stands, and end with a status, never by a
-// signal.
+// not yet signed: SIGTERM, the terminal closing (SIGHUP), a quit when nobody
+// reads the game's output any more. Each time the real game, in a real
+// window, with its clock sped up, must save the result signed with the name
+// as it stands, and end with a status, never by a signal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,13 +15,15 @@ namespace {
 
 struct Ending {
     const char* name;
+    bool stdout_reader_gone;
     void (*end)(xsession::Server& server, pid_t game);
     int status;  // the game's exit status
 };
 
 const Ending endings[] = {
-    {"Sigterm", [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0},
-    {"TerminalClosed", [](xsession::Server&, pid_t game) { kill(game, SIGHUP); }, 0},
+    {"Sigterm", false, [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0},
+    {"TerminalClosed", false, [](xsession::Server&, pid_t game) { kill(game, SIGHUP); }, 0},
+    {"SigtermWhileNobodyReadsStdout", true, [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0},
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -41,7 +43,9 @@ TEST_P(OutsideEnd, AtTheNameEntrySavesTheNameAsItStands) {
     const std::string home = files::temp_dir("home");
     const std::string chart_file = name_entry::chart_path(home);
     files::write(chart_file, name_entry::chart_anyone_enters());
-    process::Child game = process::start(KESTRIN_GAME_BINARY, name_entry::sped_up_game(server, home));
+    process::Options opt = name_entry::sped_up_game(server, home);
+    opt.stdout_reader_gone = e.stdout_reader_gone;
+    process::Child game = process::start(KESTRIN_GAME_BINARY, opt);
     const name_entry::Reached reached = name_entry::play_to_the_name_entry(server);
     const bool focused = reached.focused, on_entry = reached.on_entry, result_shown = reached.result_shown;
     if (result_shown) {
@@ -68,9 +72,14 @@ TEST_P(OutsideEnd, AtTheNameEntrySavesTheNameAsItStands) {
     for (char c : saved) lines += c == '\n';
     EXPECT_EQ(lines, 20) << saved;
 
-    // The loop ended and the exit handlers released everything.
-    EXPECT_NE(game.output.find("FPS: "), std::string::npos) << game.output;
-    EXPECT_TRUE(ends_with(game.output, "9 sounds deleted\n")) << game.output;
+    if (e.stdout_reader_gone) {
+        // Only stderr was read: nothing may come there.
+        EXPECT_EQ(game.output, "");
+    } else {
+        // The loop ended and the exit handlers released everything.
+        EXPECT_NE(game.output.find("FPS: "), std::string::npos) << game.output;
+        EXPECT_TRUE(ends_with(game.output, "9 sounds deleted\n")) << game.output;
+    }
     // Xlib's own words go to stderr and mean it ended the game itself.
     EXPECT_EQ(game.output.find("X Error"), std::string::npos) << game.output;
     EXPECT_EQ(game.output.find("X connection"), std::string::npos) << game.output;

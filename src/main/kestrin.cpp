@@ -34,12 +34,12 @@ int timer_blink_delay = 0;
 int timer_visible = 1;
 
 Uint32 (*loop_ticks_hook)() = nullptr;
+const char* console_menu = "/usr/gp2x/gp2xmenu";
 
 namespace {
 
 constexpr const char* VERSION = "1.0.2";
 constexpr const char* CONSOLE_MENU_DIR = "/usr/gp2x";
-constexpr const char* CONSOLE_MENU = "/usr/gp2x/gp2xmenu";
 constexpr int INPUT_DELAY = 500;
 constexpr int CURSOR_STEP = 5;
 
@@ -61,10 +61,14 @@ struct OwnSignal {
     bool taken;
 };
 OwnSignal own_signals[] = {
-    // A full quota or a file size limit: the chart's write fails, which
-    // says so, instead of the signal killing the game mid-frame.
+    // A stdout that nobody reads any more, a full quota or a file size
+    // limit: the write fails (the chart says so, a message is lost) instead
+    // of the signal killing the game mid-frame.
+    {SIGPIPE, SIG_IGN, {}, false},
     {SIGXFSZ, SIG_IGN, {}, false},
     {SIGHUP, hang_up, {}, false},
+    // SDL's start ignores it, and SDL_Quit leaves it ignored.
+    {SIGALRM, nullptr, {}, false},
 };
 
 [[noreturn]] void startup_failure() {
@@ -352,10 +356,16 @@ void Terminate() {
     if (chdir(CONSOLE_MENU_DIR) != 0) {
         // Without the console's directory execl fails below as well.
     }
-    execl(CONSOLE_MENU, CONSOLE_MENU, static_cast<char*>(nullptr));
+    // An ignored signal would stay ignored in the menu.
+    give_back_signals();
+    execl(console_menu, console_menu, static_cast<char*>(nullptr));
+    // No menu: the game ends as itself, and a dead stdout is still no
+    // reason to die on the way.
+    take_signals();
 }
 
 int kestrin_main(int, char**) {
+    // Before the banner, which may already go to a pipe nobody reads.
     take_signals();
     printf("KESTRIN v%s\n", VERSION);
     puts("Kestrin - artillery on the shooting range");
