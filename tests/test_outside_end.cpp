@@ -1,8 +1,9 @@
 // A finished game ended from outside while its name entry is on the screen,
 // not yet signed: SIGTERM, the terminal closing (SIGHUP), a quit when nobody
-// reads the game's output any more. Each time the real game, in a real
-// window, with its clock sped up, must save the result signed with the name
-// as it stands, and end with a status, never by a signal.
+// reads the game's output any more, the X server going away, the window
+// destroyed. Each time the real game, in a real window, with its clock sped
+// up, must save the result signed with the name as it stands, and end with
+// a status, never by a signal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,13 +18,22 @@ struct Ending {
     const char* name;
     bool stdout_reader_gone;
     void (*end)(xsession::Server& server, pid_t game);
-    int status;  // the game's exit status
+    int status;        // the game's exit status
+    const char* says;  // the game's last line, or nullptr: its ordinary end
 };
 
 const Ending endings[] = {
-    {"Sigterm", false, [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0},
-    {"TerminalClosed", false, [](xsession::Server&, pid_t game) { kill(game, SIGHUP); }, 0},
-    {"SigtermWhileNobodyReadsStdout", true, [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0},
+    {"Sigterm", false, [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0, nullptr},
+    {"TerminalClosed", false, [](xsession::Server&, pid_t game) { kill(game, SIGHUP); }, 0, nullptr},
+    {"SigtermWhileNobodyReadsStdout", true, [](xsession::Server&, pid_t game) { kill(game, SIGTERM); }, 0,
+     nullptr},
+    {"XServerGone", false, [](xsession::Server& server, pid_t) { xsession::stop(server); }, 1,
+     "lost the display: the X server has gone away\n"},
+    {"WindowDestroyed", false,
+     [](xsession::Server& server, pid_t) {
+         xsession::xdotool(server, "search --limit 1 --name QKestrin windowclose");
+     },
+     1, "lost the display: the game's window was destroyed\n"},
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -75,6 +85,8 @@ TEST_P(OutsideEnd, AtTheNameEntrySavesTheNameAsItStands) {
     if (e.stdout_reader_gone) {
         // Only stderr was read: nothing may come there.
         EXPECT_EQ(game.output, "");
+    } else if (e.says) {
+        EXPECT_TRUE(ends_with(game.output, e.says)) << game.output;
     } else {
         // The loop ended and the exit handlers released everything.
         EXPECT_NE(game.output.find("FPS: "), std::string::npos) << game.output;

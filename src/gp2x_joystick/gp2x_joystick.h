@@ -75,6 +75,13 @@ bool gp2x_quit_requested();
 // Test seam: forgets a recorded quit and the quit events in the queue.
 void gp2x_forget_quit();
 
+// A desktop under X, once the display is open: when the X server goes away
+// or the window is destroyed from outside, `keep` runs (what must not be
+// lost), one line says "lost the display: " and why, and the program ends
+// with status 1 at once, without the exit handlers, which would only talk
+// to the dead display. Nothing on the console, which has no X.
+void gp2x_on_display_loss(void (*keep)());
+
 // The data directory the resources are read from (gfx/ and sounds/). The
 // console and a game started where its data lies (the build tree) use the
 // working directory "."; on a desktop, when the working directory holds

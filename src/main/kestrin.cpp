@@ -395,6 +395,8 @@ int kestrin_main(int, char**) {
         SDL_Quit();
         exit(1);
     }
+    // A display that goes away takes no finished result with it.
+    gp2x_on_display_loss(game_save_pending_result);
     atexit(SDL_Quit);
     SDL_WM_SetCaption("QKestrin", nullptr);
     SDL_JoystickOpen(0);
