@@ -34,6 +34,9 @@ struct Options {
     std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
     bool as_nobody = false;  // drop root so file modes mean something
     std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
+    // stdout a pipe whose reader has gone (`kestrin | head -c1`); only
+    // stderr is read then.
+    bool stdout_reader_gone = false;
     int timeout_ms = 30000;
 };
 
@@ -114,10 +117,22 @@ inline Child start(const std::string& binary, const Options& o) {
     Child c;
     c.pid = fork();
     if (c.pid == 0) {
-        dup2(pipefd[1], 1);
         dup2(pipefd[1], 2);
+        if (o.stdout_reader_gone) {
+            int gone[2];
+            if (pipe(gone) != 0) _exit(123);
+            close(gone[0]);
+            dup2(gone[1], 1);
+            close(gone[1]);
+        } else {
+            dup2(pipefd[1], 1);
+        }
         close(pipefd[0]);
         close(pipefd[1]);
+        // As a shell on a terminal starts a program, whatever the test
+        // runner ignores.
+        signal(SIGHUP, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         for (const auto& [k, v] : o.env) {
             if (v) setenv(k.c_str(), v->c_str(), 1);
             else unsetenv(k.c_str());

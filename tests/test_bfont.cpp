@@ -427,7 +427,9 @@ TEST_F(InputStringTest, EditsTheTextAndShowsItCentred) {
         {"typing", "Tar", 18, {'l', 'o', 'c', 'k', RET}, "Tarlock"},
         {"at max_len", eighteen.c_str(), 18, {'x', RET}, eighteen.c_str()},
         {"up to max_len", "ab", 4, {'c', 'd', 'e', 'f', RET}, "abcd"},
-        {"code 127", "ab", 18, {127, RET}, "ab\x7f"},
+        // Delete's code is no character: nothing invisible enters the name.
+        {"Delete", "ab", 18, {127, RET}, "ab"},
+        {"Delete between letters", "ab", 18, {'c', 127, 127, 'd', RET}, "abcd"},
         {"space and tilde", "a", 18, {' ', '~', RET}, "a ~"},
         {"other codes", "ab", 18, {0, 9, 27, 31, 128, 200, 300, 'c', RET}, "abc"},
         {"Return ends", "ab", 18, {'c', RET, 'd', RET}, "abc"},

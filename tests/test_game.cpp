@@ -206,3 +206,53 @@ TEST(ShellGame, ResultWaitIsNotSkippedByAKeyPressedBeforeIt) {
     done = true;
     late.join();
 }
+
+namespace {
+
+// Stands in for the display lost in the middle of the name entry: the
+// editor reads the buttons after every key, so the save comes with the name
+// as far as it was typed.
+const char* save_when_named = nullptr;
+std::string chart_when_saved;
+uint32_t save_once_named() {
+    if (save_when_named && strcmp(player_name, save_when_named) == 0) {
+        save_when_named = nullptr;
+        game_save_pending_result();
+        chart_when_saved = files::read(std::string(getenv("HOME")) + "/.kestrin.hscr");
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(ShellGame, APendingResultIsSavedAsItStandsOnceOnlyAndOnlyWhileShown) {
+    const std::string home = set_up();
+    const std::string chart_file = home + "/.kestrin.hscr";
+    // No game, and a game left early: nothing is pending.
+    game_save_pending_result();
+    game_init();
+    player_score = 3000;
+    game_finalize(0);
+    game_save_pending_result();
+    EXPECT_FALSE(file_exists(chart_file));
+
+    // Signed halfway: the rest of the typing and the end of the entry add
+    // nothing to what was saved.
+    strcpy(player_name, "Ace");
+    game_init();
+    player_score = 3000;
+    save_when_named = "Aces";
+    chart_when_saved.clear();
+    gp2x_button_hook = save_once_named;
+    queue_typing({'s', 'x'});
+    game_finalize(1);
+    gp2x_button_hook = read_buttons;
+    EXPECT_EQ(save_when_named, nullptr) << "the name entry never held \"Aces\"";
+    EXPECT_EQ(chart_when_saved.rfind("Aces\n3000\n............\n2000\n", 0), 0u) << chart_when_saved;
+    EXPECT_STREQ(player_name, "Acesx");
+    EXPECT_STREQ(chart_entries[0].name, "Aces");
+    EXPECT_EQ(chart_entries[1].score, 2000) << "signed a second time";
+    EXPECT_EQ(files::read(chart_file), chart_when_saved);
+    game_save_pending_result();
+    EXPECT_EQ(files::read(chart_file), chart_when_saved);
+}

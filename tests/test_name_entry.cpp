@@ -9,71 +9,22 @@
 #include <string>
 #include <thread>
 
-#include "process.h"
-#include "xsession.h"
+#include "name_entry_support.h"
 
 namespace {
 
-// The X screen's top rows as raw pixels; the window sits at the corner.
-std::string top_rows(const xsession::Server& s) {
-    std::string cmd = "DISPLAY=" + s.display +
-                      " timeout 20 import -window root -crop 640x280+0+0 +repage rgb:- 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-// The result screen is the only one that stands still: behind every other
-// screen the battle moves, and the name entry blinks only its own row.
-bool wait_for_still_screen(const xsession::Server& s, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string last = top_rows(s);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        std::string now = top_rows(s);
-        if (!now.empty() && now == last) return true;
-        last = now;
-    }
-    return false;
-}
-
-std::string chart_path(const std::string& home) { return home + "/.kestrin.hscr"; }
+using name_entry::chart_path;
 
 TEST(NameEntry, ArrowsEditTheNameLettersTypeAndReturnSigns) {
     xsession::Server server = xsession::start();
     ASSERT_GT(server.pid, 0) << "could not start Xvfb";
 
-    // A chart any finished game enters, whatever its score.
     std::string home = files::temp_dir("home");
-    std::string chart;
-    for (int i = 0; i < 10; i++) chart += "Nobody\n-1000000\n";
+    const std::string chart = name_entry::chart_anyone_enters();
     files::write(chart_path(home), chart);
-
-    process::Options opt;
-    opt.cwd = KESTRIN_DATA_DIR;
-    opt.env["HOME"] = home;
-    opt.env["DISPLAY"] = server.display;
-    opt.env["SDL_VIDEODRIVER"] = std::nullopt;
-    opt.env["SDL_AUDIODRIVER"] = "dummy";
-    opt.env["LD_PRELOAD"] = KESTRIN_FASTTIME_LIB;
-    opt.env["KESTRIN_TEST_TIME_FACTOR"] = "45";
-    std::string asan = getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : "";
-    opt.env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
-    std::string lsan = getenv("LSAN_OPTIONS") ? std::string(getenv("LSAN_OPTIONS")) + ":" : "";
-    opt.env["LSAN_OPTIONS"] = lsan + "suppressions=" KESTRIN_LSAN_SUPPRESSIONS ":print_suppressions=0";
-    process::Child game = process::start(KESTRIN_GAME_BINARY, opt);
-
-    bool focused = xsession::focus_game(server);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    bool on_entry = focused && xsession::move_to(server, 320, 242);
-    if (on_entry) xsession::hold(server, "x", 100);
-    // Fades, four seconds of sped-up game, fades: then "Sign here:".
-    bool result_shown = on_entry && wait_for_still_screen(server, 40);
+    process::Child game = process::start(KESTRIN_GAME_BINARY, name_entry::sped_up_game(server, home));
+    const name_entry::Reached reached = name_entry::play_to_the_name_entry(server);
+    const bool focused = reached.focused, on_entry = reached.on_entry, result_shown = reached.result_shown;
     if (result_shown) {
         std::string picture = std::string(KESTRIN_BINARY_DIR) + "/e2e/name_entry.png";
         std::string cmd = "mkdir -p " KESTRIN_BINARY_DIR "/e2e && DISPLAY=" + server.display +

@@ -1,5 +1,5 @@
 // Quitting from outside the game (the window's close button, SIGINT,
-// SIGTERM) in every state of the frame loop, on the result screen and in
+// SIGTERM, SIGHUP) in every state of the frame loop, on the result screen and in
 // the name entry: what is saved, and that the loop ends the normal way.
 #include <signal.h>
 
@@ -18,7 +18,8 @@ using namespace shell_test;
 namespace {
 
 // How a quit reaches the game. The close button comes as an SDL_QUIT in the
-// queue; the signals go through SDL's own handler, as in the real game.
+// queue; the signals go through SDL's own handler, as in the real game (a
+// hang-up through the game's own first).
 struct QuitEvent {
     const char* name;
     std::function<void()> send;
@@ -34,18 +35,24 @@ const QuitEvent EVENTS[] = {
     {"close button", push_quit},
     {"SIGINT", [] { raise(SIGINT); }},
     {"SIGTERM", [] { raise(SIGTERM); }},
+    {"SIGHUP", [] { raise(SIGHUP); }},
 };
 
 struct Quit : ::testing::Test {
     std::string home;
     void SetUp() override {
         home = set_up();
-        // The quit record's filter, as the game installs it at start-up.
+        // The signals and the quit record's filter, as the game sets them
+        // at start-up.
+        take_signals();
         gp2x_joystick_init();
         gp2x_forget_quit();
         strcpy(player_name, "Tarlock");
     }
-    void TearDown() override { gp2x_forget_quit(); }
+    void TearDown() override {
+        gp2x_forget_quit();
+        give_back_signals();
+    }
     std::string chart_file() const { return home + "/.kestrin.hscr"; }
     void forget_chart() {
         unlink(chart_file().c_str());
@@ -173,6 +180,7 @@ const ResultCase RESULTS[] = {
     {"topgunner, quit before the name entry", 5000, false, &EVENTS[1], "", "Ace", 5000},
     {"topgunner, close button in the name entry", 5000, true, &EVENTS[0], "s", "Aces", 5000},
     {"topgunner, Ctrl-C in the name entry", 5000, true, &EVENTS[1], "", "Ace", 5000},
+    {"topgunner, the terminal closed in the name entry", 5000, true, &EVENTS[3], "z", "Acez", 5000},
 };
 
 // Key presses the name entry reads as typed letters.

@@ -2,9 +2,12 @@
 // the statistics, the release of every resource and the exit status.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -143,4 +146,65 @@ TEST(ShellRun, StartUpFailurePrintsTheBannerThenSdlsErrorAndExitsWithOne) {
     EXPECT_EQ(run.out[0], "KESTRIN v1.0.2");
     EXPECT_EQ(run.out[3], "---");
     EXPECT_FALSE(run.out[5].empty());  // SDL's own words for what went wrong
+}
+
+namespace {
+
+struct FoundSignals {
+    const char* how;
+    std::vector<int> ignored;  // ignored when the game started
+};
+
+// Bit n - 1 of a /proc status mask is signal n.
+bool in_mask(unsigned long long mask, int sig) { return (mask >> (sig - 1)) & 1; }
+
+}  // namespace
+
+TEST(ShellRun, TheConsoleMenuStartsWithTheSignalsTheGameFound) {
+    // The game ignores SIGPIPE and SIGXFSZ and catches SIGHUP, SDL ignores
+    // SIGALRM; the menu that takes the process over must not inherit an
+    // ignored signal it did not ask for, nor lose one it did.
+    const std::string dir = temp_home();
+    const std::string menu = dir + "/menu";
+    {
+        FILE* f = fopen(menu.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("#!/bin/sh\ngrep '^SigIgn:' /proc/$$/status\nexit 42\n", f);
+        fclose(f);
+        chmod(menu.c_str(), 0755);
+    }
+    const FoundSignals cases[] = {
+        {"from a terminal", {}},
+        {"under nohup", {SIGHUP}},
+        {"from a launcher that ignores broken pipes, file limits and alarms", {SIGPIPE, SIGXFSZ, SIGALRM}},
+    };
+    for (const FoundSignals& c : cases) {
+        SCOPED_TRACE(c.how);
+        ChildRun run = run_child([&] {
+            for (int sig : {SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM}) signal(sig, SIG_DFL);
+            for (int sig : c.ignored) signal(sig, SIG_IGN);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("HOME", dir.c_str(), 1);
+            if (chdir(KESTRIN_DATA_DIR) != 0) _exit(98);
+            frames_seen = 0;
+            gp2x_button_hook = escape_after_five_frames;
+            console_menu = menu.c_str();
+            char name[] = "kestrin";
+            char* argv[] = {name, nullptr};
+            exit(kestrin_main(1, argv));
+        });
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+        ASSERT_EQ(WEXITSTATUS(run.status), 42) << "the menu did not run";
+        EXPECT_EQ(run.err, "");
+        ASSERT_FALSE(run.out.empty());
+        const std::string& line = run.out.back();
+        ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+        const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+        for (int sig : {SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM}) {
+            const bool want = std::find(c.ignored.begin(), c.ignored.end(), sig) != c.ignored.end();
+            EXPECT_EQ(in_mask(ignored, sig), want) << "signal " << sig << " in the menu's " << line;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }

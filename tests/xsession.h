@@ -1,6 +1,7 @@
 // A private X server (Xvfb) for end-to-end tests of the real game window,
 // keys sent to it through xdotool, held long enough for the frame loop to
-// see them, and the crosshair found in a picture of the screen.
+// see them, the crosshair found in a picture of the screen, and the still
+// screen of a finished game's result.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -240,6 +241,34 @@ inline void hold(const Server& s, const std::string& key, int ms = 250) {
     char wait[32];
     snprintf(wait, sizeof wait, " sleep %d.%03d ", ms / 1000, ms % 1000);
     xdotool(s, "keydown " + key + wait + "keyup " + key);
+}
+
+// The X screen's top rows as raw pixels; the window sits at the corner.
+inline std::string top_rows(const Server& s) {
+    std::string cmd = "DISPLAY=" + s.display +
+                      " timeout 20 import -window root -crop 640x280+0+0 +repage rgb:- 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The result screen is the only one that stands still: behind every other
+// screen the battle moves, and the name entry blinks only its own row.
+inline bool wait_for_still_screen(const Server& s, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string last = top_rows(s);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::string now = top_rows(s);
+        if (!now.empty() && now == last) return true;
+        last = now;
+    }
+    return false;
 }
 
 }  // namespace xsession

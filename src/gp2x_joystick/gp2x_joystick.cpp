@@ -118,7 +118,7 @@ void gp2x_joystick_deinit() {
 }
 
 namespace {
-// Written from SDL's signal handler (SIGINT, SIGTERM) as well.
+// Written from SDL's signal handler (SIGINT, SIGTERM, SIGHUP) as well.
 volatile sig_atomic_t quit_seen = 0;
 }  // namespace
 

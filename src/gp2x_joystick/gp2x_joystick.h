@@ -61,8 +61,8 @@ void gp2x_warp_mouse(Uint16 x, Uint16 y);
 // and opens SDL's dummy driver so the game runs silent. Result as Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
 
-// Quitting from outside the game: the window's close button, SIGINT and
-// SIGTERM all reach SDL as SDL_QUIT. gp2x_joystick_init installs
+// Quitting from outside the game: the window's close button, SIGINT,
+// SIGTERM and SIGHUP all reach SDL as SDL_QUIT. gp2x_joystick_init installs
 // gp2x_quit_filter (on a desktop, within a filter that also keeps
 // Alt+Return's key-down for the window), which records one and keeps every
 // event; the record stays, so a quit that a full queue or a filter dropped
@@ -74,6 +74,13 @@ void gp2x_note_quit(const SDL_Event* event);
 bool gp2x_quit_requested();
 // Test seam: forgets a recorded quit and the quit events in the queue.
 void gp2x_forget_quit();
+
+// A desktop under X, once the display is open: when the X server goes away
+// or the window is destroyed from outside, `keep` runs (what must not be
+// lost), one line says "lost the display: " and why, and the program ends
+// with status 1 at once, without the exit handlers, which would only talk
+// to the dead display. Nothing on the console, which has no X.
+void gp2x_on_display_loss(void (*keep)());
 
 // The data directory the resources are read from (gfx/ and sounds/). The
 // console uses the working directory "."; a desktop uses it where it holds

@@ -522,3 +522,69 @@ std::string gp2x_data_dir() {
     program.resize(static_cast<size_t>(n));
     return gp2x_data_dir_between(gp2x_data_beside(program, KESTRIN_DATA_FROM_PROGRAM));
 }
+
+namespace {
+
+// Xlib's own answer to a lost X server, and to a request on a window that
+// was destroyed from outside, is exit(1) in the middle of a frame; the exit
+// handlers then free the cursor and close the window over the dead
+// connection and crash. Xlib is reached through the library SDL loaded, so
+// the build needs no X headers.
+using XIOErrorHandler = int (*)(void* display);
+using XErrorHandler = int (*)(void* display, void* event);
+
+// The head of Xlib's XErrorEvent, as the library's ABI lays it out.
+struct XErrorEventHead {
+    int type;
+    void* display;
+    unsigned long resource;
+    unsigned long serial;
+    unsigned char error_code;
+};
+// The protocol's codes of a request on a window (or drawable) that is gone.
+constexpr unsigned char X_BAD_WINDOW = 3, X_BAD_DRAWABLE = 9;
+
+void (*keep_on_loss)() = nullptr;
+XErrorHandler earlier_error_handler = nullptr;
+
+// Never returns: Xlib ends the program after an I/O error handler anyway.
+// Nothing is released; the end of the process gives it all back.
+[[noreturn]] void display_lost(const char* why) {
+    printf("lost the display: %s\n", why);
+    fflush(stdout);
+    if (keep_on_loss) keep_on_loss();
+    fflush(stdout);
+    _exit(1);
+}
+
+int x_io_error(void*) {
+    display_lost("the X server has gone away");
+}
+
+int x_error(void* display, void* event) {
+    const unsigned char code = static_cast<const XErrorEventHead*>(event)->error_code;
+    if (code == X_BAD_WINDOW || code == X_BAD_DRAWABLE) display_lost("the game's window was destroyed");
+    // SDL's own handler forgives the errors of extensions it only probes.
+    return earlier_error_handler ? earlier_error_handler(display, event) : 0;
+}
+
+}  // namespace
+
+void gp2x_on_display_loss(void (*keep)()) {
+    char driver[16];
+    if (!SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using SetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+    auto set_io = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    auto set_error = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+    // The library stays loaded, as SDL keeps it: the handlers outlive every call into it.
+    if (!set_io || !set_error) return;
+    keep_on_loss = keep;
+    // SDL's handlers, set when its video started, are replaced: its I/O
+    // handler ends in Xlib's exit(1).
+    set_io(x_io_error);
+    XErrorHandler earlier = set_error(x_error);
+    if (earlier != x_error) earlier_error_handler = earlier;
+}

@@ -99,3 +99,5 @@ void gp2x_toggle_fullscreen() {}
 GP2XPresentation gp2x_presentation() {
     return {1, 0, 0};
 }
+
+void gp2x_on_display_loss(void (*)()) {}

@@ -24,7 +24,18 @@ void result_line(int y, const char* text) {
     PutString2(screen, ft_chart, 320 - (TextWidth2(ft_chart, text) >> 1), y, text);
 }
 
+// From the time-up until the chart is saved: a result that an end from
+// outside must still save.
+bool result_pending = false;
+
 }  // namespace
+
+void game_save_pending_result() {
+    if (!result_pending) return;
+    result_pending = false;
+    if (chart_get_rank(player_score) >= 0) chart_add_entry(player_name, player_score);
+    chart_save();
+}
 
 void game_init() {
     bfield_finalize();
@@ -41,6 +52,7 @@ void game_init() {
 }
 
 void game_finalize(int show_result) {
+    result_pending = show_result != 0;
     bfield_finalize();
     cursor_x_offset = 0;
     fade_screen(1, FADE_MS);
@@ -69,9 +81,9 @@ void game_finalize(int show_result) {
         // Asked to quit before the name entry: the result is signed with the
         // name as it stands rather than thrown away.
         if (!gp2x_quit_requested()) InputString2(screen, ft_chart, 320, 320, NAME_LENGTH, player_name);
-        chart_add_entry(player_name, player_score);
     }
-    chart_save();
+    // A topgunner signs into the chart; every finished game saves it.
+    game_save_pending_result();
 }
 
 // Drops every event, but a quit is still recorded: the program must end.

@@ -3,6 +3,8 @@
 
 #include <SDL_mixer.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,16 +34,42 @@ int timer_blink_delay = 0;
 int timer_visible = 1;
 
 Uint32 (*loop_ticks_hook)() = nullptr;
+const char* console_menu = "/usr/gp2x/gp2xmenu";
 
 namespace {
 
 constexpr const char* VERSION = "1.0.2";
 constexpr const char* CONSOLE_MENU_DIR = "/usr/gp2x";
-constexpr const char* CONSOLE_MENU = "/usr/gp2x/gp2xmenu";
 constexpr int INPUT_DELAY = 500;
 constexpr int CURSOR_STEP = 5;
 
 Uint32 loop_ticks() { return loop_ticks_hook ? loop_ticks_hook() : SDL_GetTicks(); }
+
+// SDL turns SIGTERM into a quit (and SDL_Quit takes that back); a hang-up
+// takes the same way, whichever SDL runs underneath.
+void hang_up(int) {
+    const int saved = errno;
+    raise(SIGTERM);
+    errno = saved;
+}
+
+// The signals the game sets itself, with what it found for each.
+struct OwnSignal {
+    int number;
+    void (*own)(int);  // what the game sets; null where SDL sets it
+    struct sigaction found;
+    bool taken;
+};
+OwnSignal own_signals[] = {
+    // A stdout that nobody reads any more, a full quota or a file size
+    // limit: the write fails (the chart says so, a message is lost) instead
+    // of the signal killing the game mid-frame.
+    {SIGPIPE, SIG_IGN, {}, false},
+    {SIGXFSZ, SIG_IGN, {}, false},
+    {SIGHUP, hang_up, {}, false},
+    // SDL's start ignores it, and SDL_Quit leaves it ignored.
+    {SIGALRM, nullptr, {}, false},
+};
 
 [[noreturn]] void startup_failure() {
     puts(SDL_GetError());
@@ -299,6 +327,27 @@ void main_loop() {
     main_loop_end(&loop);
 }
 
+void take_signals() {
+    for (OwnSignal& s : own_signals) {
+        if (s.taken || sigaction(s.number, nullptr, &s.found) != 0) continue;
+        s.taken = true;
+        // Started to ignore hang-ups (nohup): so be it.
+        if (!s.own || (s.number == SIGHUP && s.found.sa_handler == SIG_IGN)) continue;
+        struct sigaction own = {};
+        own.sa_handler = s.own;
+        sigemptyset(&own.sa_mask);
+        own.sa_flags = SA_RESTART;
+        sigaction(s.number, &own, nullptr);
+    }
+}
+
+void give_back_signals() {
+    for (OwnSignal& s : own_signals) {
+        if (s.taken) sigaction(s.number, &s.found, nullptr);
+        s.taken = false;
+    }
+}
+
 void Terminate() {
     gp2x_joystick_deinit();
     SDL_Quit();
@@ -307,10 +356,17 @@ void Terminate() {
     if (chdir(CONSOLE_MENU_DIR) != 0) {
         // Without the console's directory execl fails below as well.
     }
-    execl(CONSOLE_MENU, CONSOLE_MENU, static_cast<char*>(nullptr));
+    // An ignored signal would stay ignored in the menu.
+    give_back_signals();
+    execl(console_menu, console_menu, static_cast<char*>(nullptr));
+    // No menu: the game ends as itself, and a dead stdout is still no
+    // reason to die on the way.
+    take_signals();
 }
 
 int kestrin_main(int, char**) {
+    // Before the banner, which may already go to a pipe nobody reads.
+    take_signals();
     printf("KESTRIN v%s\n", VERSION);
     puts("Kestrin - artillery on the shooting range");
     puts("Copyright (C) the kestrin developers");
@@ -319,9 +375,6 @@ int kestrin_main(int, char**) {
     fflush(stdout);
 
     srand(unsigned(time(nullptr)));
-    // A full quota or file-size limit then fails the chart's write, which says
-    // so; the signal would kill the game and skip the exit handlers.
-    signal(SIGXFSZ, SIG_IGN);
 
     if (const char* why = gp2x_no_display()) {
         printf("no display: %s; set DISPLAY to play in a window\n", why);
@@ -347,6 +400,8 @@ int kestrin_main(int, char**) {
         SDL_Quit();
         exit(1);
     }
+    // A display that goes away takes no finished result with it.
+    gp2x_on_display_loss(game_save_pending_result);
     atexit(SDL_Quit);
     SDL_WM_SetCaption("QKestrin", nullptr);
     SDL_JoystickOpen(0);

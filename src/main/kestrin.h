@@ -21,6 +21,13 @@ extern int timer_blink_delay, timer_visible;
 
 int kestrin_main(int argc, char** argv);
 void Terminate();
+// The signals the game sets itself, first thing in kestrin_main: a hang-up
+// (the terminal closed) quits the way SIGTERM does; a stdout that nobody
+// reads any more and a full disk fail their writes instead of killing the
+// game. give_back_signals restores what the game found, for the console's
+// menu that Terminate starts in its place.
+void take_signals();
+void give_back_signals();
 void main_loop();
 void build_menus();  // main_menu and pause_menu; needs the fonts
 
@@ -47,3 +54,6 @@ void main_loop_end(LoopState* loop);
 // Test seam: when set, the frame loop takes its ticks from here instead of
 // SDL_GetTicks (fades and waits keep the real clock).
 extern Uint32 (*loop_ticks_hook)();
+// Test seam: the program Terminate starts in the game's place, the
+// console's menu "/usr/gp2x/gp2xmenu".
+extern const char* console_menu;

@@ -91,8 +91,8 @@ SDL_Rect on_target(SDL_Surface* target, int y, int h) {
 }
 
 // The next (dir > 0) or previous code of 32..126, wrapping. A code outside
-// the range (127 typed on a keyboard) steps to its first code going up and to
-// its last going down.
+// the range (the editor types none, but the text handed in may hold one)
+// steps to its first code going up and to its last going down.
 unsigned char step_code(unsigned char c, int dir) {
     if (dir > 0) return c < FIRST_CODE || c >= LAST_CODE ? FIRST_CODE : static_cast<unsigned char>(c + 1);
     return c <= FIRST_CODE || c > LAST_CODE ? LAST_CODE : static_cast<unsigned char>(c - 1);
@@ -188,7 +188,8 @@ void CenteredString2(SDL_Surface* target, BitmapFont* font, int y, const char* t
 }
 
 bool EditText2(char* text, int max_len, int code) {
-    if (code != 8 && (code < 32 || code > 127)) return false;
+    // 127 is Delete, no character: it would end up in the chart unseen.
+    if (code != 8 && (code < FIRST_CODE || code > LAST_CODE)) return false;
     if (max_len < 0) max_len = 0;
     size_t len = strlen(text);
     if (code == 8) {

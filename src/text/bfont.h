@@ -17,7 +17,7 @@ void PrepareFont2(BitmapFont* font);
 int PutString2(SDL_Surface* target, BitmapFont* font, int x, int y, const char* text);
 int TextWidth2(BitmapFont* font, const char* text);
 void CenteredString2(SDL_Surface* target, BitmapFont* font, int y, const char* text);
-// One key of the editor: backspace (8) or a code 32..127 edits text in place
+// One key of the editor: backspace (8) or a code 32..126 edits text in place
 // within max_len characters and returns true; any other code changes nothing.
 bool EditText2(char* text, int max_len, int code);
 // The editor's buttons, for a player without a keyboard: stick up/down step

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool taken = EditText2(text.data(), max_len, code);
         size_t len = strlen(text.data());
         if (len > static_cast<size_t>(max_len)) __builtin_trap();
-        bool printable = code == 8 || (code >= 32 && code <= 127);
+        bool printable = code == 8 || (code >= 32 && code <= 126);
         if (taken != printable) __builtin_trap();
         if (!taken && before != text) __builtin_trap();
 
