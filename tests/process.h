@@ -28,6 +28,10 @@ namespace process {
 
 // The unprivileged user and group a test run as root drops to.
 constexpr uid_t NOBODY = 65534;
+// A second player, and a group he shares with the first, for charts that
+// players share; ids no account on a test machine holds.
+constexpr uid_t OTHER = 65533;
+constexpr gid_t SHARED_GROUP = 65532;
 
 struct Options {
     std::string cwd;
@@ -37,10 +41,14 @@ struct Options {
     int timeout_ms = 30000;
 };
 
-// Drops root for good in a forked child; false if that fails.
-inline bool become_nobody() {
-    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+// Drops root for good in a forked child, to `uid` with the group `gid` and
+// the extra `groups`; false if that fails.
+inline bool become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) {
+    return setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) == 0 && setgid(gid) == 0 &&
+           setuid(uid) == 0;
 }
+
+inline bool become_nobody() { return become(NOBODY, NOBODY); }
 
 // Whether the unprivileged user may reach `path` with `mode` (access(2)'s
 // R_OK, X_OK): asked of a child that becomes that user, since every

@@ -97,13 +97,27 @@ void give_to_nobody(const std::string& home) {
         16, FTW_PHYS);
 }
 
+// Who a game plays as when the tests run as root.
+struct Player {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+const Player NOBODY = {process::NOBODY, process::NOBODY, {}};
+// Two players who share a group.
+const Player ANNA = {process::NOBODY, process::NOBODY, {process::SHARED_GROUP}};
+const Player BERT = {process::OTHER, process::OTHER, {process::SHARED_GROUP}};
+// Root with a user's HOME, as `sudo -E` runs a game.
+const Player ROOT = {0, 0, {}};
+
 // A child that starts as a game does: HOME as given, the umask, and, when
-// the tests run as root, the unprivileged user, so that file modes mean to
-// the save what they mean to a player. `jail` also makes the home the
-// child's root directory, where root may try an empty HOME without any
-// risk to the machine's own "/". An alarm ends a child that blocks.
+// the tests run as root, the player (the unprivileged user unless told), so
+// that file modes mean to the save what they mean to a player. `jail` also
+// makes the home the child's root directory, where root may try an empty
+// HOME without any risk to the machine's own "/". An alarm ends a child
+// that blocks.
 pid_t start_child(const std::string& home, const char* home_env, bool jail, int out,
-                  const std::function<void()>& body) {
+                  const std::function<void()>& body, const Player& who = NOBODY) {
     fflush(stdout);
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -112,7 +126,7 @@ pid_t start_child(const std::string& home, const char* home_env, bool jail, int 
     umask(UMASK);
     if (jail && as_root && (chroot(home.c_str()) != 0 || chdir("/") != 0)) _exit(120);
     if (as_root) {
-        if (!process::become_nobody()) _exit(121);
+        if (!process::become(who.uid, who.gid, who.groups)) _exit(121);
         // The user's own /proc/self, as a process that was never root has it.
         prctl(PR_SET_DUMPABLE, 1);
     }
@@ -145,17 +159,20 @@ struct Game {
 };
 
 Game play_one(const std::string& home, const char* home_env = nullptr, bool jail = false,
-              const std::string& name = "New", int score = 1900) {
+              const std::string& name = "New", int score = 1900, const Player& who = NOBODY) {
     int fds[2];
     if (pipe(fds) != 0) abort();
-    const pid_t pid = start_child(home, home_env, jail, fds[1], [&] {
-        chart_load();
-        fflush(stdout);
-        // Marks the end of what the load printed.
-        if (write(1, "", 1) != 1) _exit(122);
-        chart_add_entry(name.c_str(), score);
-        chart_save();
-    });
+    const pid_t pid = start_child(
+        home, home_env, jail, fds[1],
+        [&] {
+            chart_load();
+            fflush(stdout);
+            // Marks the end of what the load printed.
+            if (write(1, "", 1) != 1) _exit(122);
+            chart_add_entry(name.c_str(), score);
+            chart_save();
+        },
+        who);
     close(fds[1]);
     const std::string out = read_all(fds[0]);
     close(fds[0]);
@@ -512,6 +529,76 @@ TEST(ChartHomes, ARunsOwnResultsStayMarkedAcrossAnotherGamesSaves) {
     const int marked[CHART_SIZE] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < CHART_SIZE; i++)
         EXPECT_EQ(chart_entries[i].is_new, marked[i]) << chart_entries[i].name;
+}
+
+struct stat stat_of(const std::string& path) {
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0) ADD_FAILURE() << "no file at " << path;
+    return st;
+}
+
+// A player's own home, with the chart's name linked to `chart`.
+std::string home_linked_to(const std::string& base, const char* name, const Player& who,
+                           const std::string& chart) {
+    const std::string home = base + "/" + name;
+    if (mkdir(home.c_str(), 0755) != 0 || symlink(chart.c_str(), chart_at(home).c_str()) != 0) abort();
+    if (lchown(chart_at(home).c_str(), who.uid, who.gid) != 0 || chown(home.c_str(), who.uid, who.gid) != 0)
+        abort();
+    return home;
+}
+
+// One chart the players of a group share: a file of the group, mode 0664,
+// in a folder of the group, linked from each player's home. Whoever saves
+// last, the chart stays the group's with its mode, and every player of the
+// group saves again.
+TEST(ChartHomes, AChartSharedThroughAGroupStaysTheGroups) {
+    if (!as_root) GTEST_SKIP() << "two players need a test run as root to become them";
+    const struct {
+        const char* what;
+        mode_t mode;
+    } folders[] = {
+        {"a folder of the group", 0775},
+        {"a folder of the group that hands its group on (setgid)", 02775},
+    };
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const std::string base = files::temp_dir("group");
+        const std::string shared = base + "/shared", chart = shared + "/kestrin";
+        ASSERT_EQ(mkdir(shared.c_str(), 0), 0);
+        ASSERT_EQ(chown(shared.c_str(), 0, process::SHARED_GROUP), 0);
+        ASSERT_EQ(chmod(shared.c_str(), folder.mode), 0);
+        files::write(chart, OLD_CHART);
+        ASSERT_EQ(chown(chart.c_str(), ANNA.uid, process::SHARED_GROUP), 0);
+        ASSERT_EQ(chmod(chart.c_str(), 0664), 0);
+        const std::string anna = home_linked_to(base, "anna", ANNA, chart);
+        const std::string bert = home_linked_to(base, "bert", BERT, chart);
+        const struct {
+            const std::string& home;
+            const Player& who;
+            const char* name;
+            int score;
+        } games[] = {{bert, BERT, "Bert", 2300}, {anna, ANNA, "Anna", 2500}, {bert, BERT, "Bert", 2100}};
+        for (const auto& g : games) {
+            SCOPED_TRACE(std::string(g.name) + " saves");
+            const Game played = play_one(g.home, nullptr, false, g.name, g.score, g.who);
+            EXPECT_EQ(played.status, 0);
+            EXPECT_EQ(played.save_says, "");
+            const struct stat st = stat_of(chart);
+            EXPECT_EQ(st.st_gid, process::SHARED_GROUP) << "the chart left the group";
+            EXPECT_EQ(st.st_mode & 07777, 0664u);
+        }
+        EXPECT_EQ(files::read(chart), chart_file_text({{"Old", 3000},
+                                                       {"Anna", 2500},
+                                                       {"Bert", 2300},
+                                                       {"Bert", 2100},
+                                                       {"b", 900},
+                                                       {"c", 800},
+                                                       {"d", 700},
+                                                       {"e", 600},
+                                                       {"f", 500},
+                                                       {"g", 400}}));
+        EXPECT_EQ(files::listing(shared), std::vector<std::string>{"kestrin"});
+    }
 }
 
 }  // namespace

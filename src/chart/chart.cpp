@@ -282,6 +282,18 @@ void merge_into(ChartEntry* merged) {
     for (const ChartEntry& u : unsaved) sort_in(merged, u);
 }
 
+// Gives the new file the owner and group of the one it replaces. Only root
+// may give a file away; any member of a group may give it to the group, so a
+// chart shared through a group stays the group's whoever saves it last.
+void give_owner(int fd, uid_t uid, gid_t gid) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return;
+    if (st.st_uid != uid && fchown(fd, uid, gid) == 0) return;
+    if (st.st_gid != gid && fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+        // Not a member: the saver's own group it is.
+    }
+}
+
 // Writes `text` to a new file beside `real` and renames it over `real`;
 // false, with the line said, when the chart is not replaced. `old` is the
 // chart being replaced, or null for a first chart.
@@ -295,11 +307,7 @@ bool replace_chart(const std::string& path, const std::string& real, const struc
     }
     if (old) {
         // The owner first: a change of owner clears the set-id bits.
-        if (old->st_uid != geteuid() || old->st_gid != getegid()) {
-            if (fchown(fd, old->st_uid, old->st_gid) != 0) {
-                // Only root may give a file away; the player's own save keeps his.
-            }
-        }
+        give_owner(fd, old->st_uid, old->st_gid);
         fchmod(fd, old->st_mode & 07777);
     }
     FILE* f = fdopen(fd, "w");
