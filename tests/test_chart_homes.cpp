@@ -601,4 +601,48 @@ TEST(ChartHomes, AChartSharedThroughAGroupStaysTheGroups) {
     }
 }
 
+// A game run as root with a player's HOME (sudo -E) makes the first chart
+// the player's, in his home or in the folder his link points into: his own
+// games save into it afterwards.
+TEST(ChartHomes, AFirstChartMadeByRootIsTheFolderOwners) {
+    if (!as_root) GTEST_SKIP() << "only a test run as root can play as root in a player's home";
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string& home)> make;  // gives the chart's folder
+    } homes[] = {
+        {"in the home", [](const std::string& home) { return home; }},
+        {"through a link into a dotfiles folder",
+         [](const std::string& home) {
+             dotfiles(home, "dots/kestrin", nullptr, 0);
+             return home + "/dots";
+         }},
+    };
+    for (const auto& h : homes) {
+        SCOPED_TRACE(h.what);
+        const std::string home = files::temp_dir("root-home");
+        const std::string folder = h.make(home);
+        give_to_nobody(home);
+        // The folder's group is another than the player's own.
+        ASSERT_EQ(chown(folder.c_str(), process::NOBODY, process::SHARED_GROUP), 0);
+        const Game by_root = play_one(home, nullptr, false, "Root", 2500, ROOT);
+        EXPECT_EQ(by_root.save_says, "");
+        const struct stat st = stat_of(folder + (folder == home ? "/.kestrin.hscr" : "/kestrin"));
+        EXPECT_EQ(st.st_uid, process::NOBODY) << "the first chart is root's";
+        EXPECT_EQ(st.st_gid, process::SHARED_GROUP);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~UMASK);
+        const Game by_player = play_one(home);
+        EXPECT_EQ(by_player.save_says, "") << "the player cannot save into the chart root made";
+        EXPECT_EQ(files::read(chart_at(home)), chart_file_text({{"Root", 2500},
+                                                               {DOTS, 2000},
+                                                               {"New", 1900},
+                                                               {DOTS, 1800},
+                                                               {DOTS, 1600},
+                                                               {DOTS, 1400},
+                                                               {DOTS, 1200},
+                                                               {DOTS, 1000},
+                                                               {DOTS, 800},
+                                                               {DOTS, 600}}));
+    }
+}
+
 }  // namespace

@@ -282,8 +282,8 @@ void merge_into(ChartEntry* merged) {
     for (const ChartEntry& u : unsaved) sort_in(merged, u);
 }
 
-// Gives the new file the owner and group of the one it replaces. Only root
-// may give a file away; any member of a group may give it to the group, so a
+// Gives a new file the owner and group it is to have. Only root may give a
+// file away; any member of a group may give it to the group, so a
 // chart shared through a group stays the group's whoever saves it last.
 void give_owner(int fd, uid_t uid, gid_t gid) {
     struct stat st;
@@ -309,6 +309,12 @@ bool replace_chart(const std::string& path, const std::string& real, const struc
         // The owner first: a change of owner clears the set-id bits.
         give_owner(fd, old->st_uid, old->st_gid);
         fchmod(fd, old->st_mode & 07777);
+    } else {
+        // A first chart is the folder owner's: a game run as root with a
+        // player's HOME (sudo -E) must not leave him a chart he cannot save.
+        struct stat dir;
+        if (stat(directory_of(real).c_str(), &dir) == 0 && dir.st_uid != geteuid())
+            give_owner(fd, dir.st_uid, dir.st_gid);
     }
     FILE* f = fdopen(fd, "w");
     if (!f) {
