@@ -26,24 +26,7 @@ namespace {
 
 const std::string DOTS = "............";
 
-// What fn prints on standard output.
-std::string printed(const std::function<void()>& fn) {
-    fflush(stdout);
-    const int saved = dup(1);
-    FILE* tmp = tmpfile();
-    dup2(fileno(tmp), 1);
-    fn();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string out;
-    rewind(tmp);
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
-    fclose(tmp);
-    return out;
-}
+using files::printed;
 
 std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows) {
     std::string s;

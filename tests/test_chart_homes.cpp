@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +33,23 @@ std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows
     std::string s;
     for (const auto& r : rows) s += r.first + "\n" + std::to_string(r.second) + "\n";
     return s;
+}
+
+using Rows = std::vector<std::pair<std::string, int>>;
+
+const Rows OLD_ROWS = {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600},
+                       {"f", 500},    {"g", 400}, {"h", 300}, {"i", 200}, {"j", 100}};
+
+// The chart `rows` once these results have signed in, in this order: each
+// below the equal scores already there, ten rows kept.
+std::string signed_into(Rows rows, const Rows& results) {
+    for (const auto& r : results) {
+        auto at = rows.begin();
+        while (at != rows.end() && at->second >= r.second) ++at;
+        rows.insert(at, r);
+    }
+    rows.resize(CHART_SIZE);
+    return chart_file_text(rows);
 }
 
 const std::string OLD_CHART = chart_file_text({{"Old", 3000},
@@ -449,16 +467,7 @@ TEST(ChartHomes, TwoGamesSavingInTurnKeepBothResults) {
         EXPECT_EQ(g.status, 0);
         EXPECT_EQ(g.save_says, "");
     }
-    EXPECT_EQ(files::read(chart_at(home)), chart_file_text({{"Old", 3000},
-                                                            {"Anna", 2500},
-                                                            {"Bert", 2300},
-                                                            {"b", 900},
-                                                            {"c", 800},
-                                                            {"d", 700},
-                                                            {"e", 600},
-                                                            {"f", 500},
-                                                            {"g", 400},
-                                                            {"h", 300}}));
+    EXPECT_EQ(files::read(chart_at(home)), signed_into(OLD_ROWS, {{"Anna", 2500}, {"Bert", 2300}}));
     EXPECT_EQ(files::listing(home), CHART_ONLY);
 }
 
@@ -587,16 +596,7 @@ TEST(ChartHomes, AChartSharedThroughAGroupStaysTheGroups) {
             EXPECT_EQ(st.st_gid, process::SHARED_GROUP) << "the chart left the group";
             EXPECT_EQ(st.st_mode & 07777, 0664u);
         }
-        EXPECT_EQ(files::read(chart), chart_file_text({{"Old", 3000},
-                                                       {"Anna", 2500},
-                                                       {"Bert", 2300},
-                                                       {"Bert", 2100},
-                                                       {"b", 900},
-                                                       {"c", 800},
-                                                       {"d", 700},
-                                                       {"e", 600},
-                                                       {"f", 500},
-                                                       {"g", 400}}));
+        EXPECT_EQ(files::read(chart), signed_into(OLD_ROWS, {{"Bert", 2300}, {"Anna", 2500}, {"Bert", 2100}}));
         EXPECT_EQ(files::listing(shared), std::vector<std::string>{"kestrin"});
     }
 }
@@ -643,6 +643,58 @@ TEST(ChartHomes, AFirstChartMadeByRootIsTheFolderOwners) {
                                                                {DOTS, 800},
                                                                {DOTS, 600}}));
     }
+}
+
+// Reads what a child prints up to its next mark (a zero byte).
+std::string until_mark(int fd) {
+    std::string s;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\0') s += c;
+    return s;
+}
+
+// A save that stalls with the folder's lock (a stopped game, a hung disk)
+// and finishes later: the game that waited past it in vain keeps its result
+// and adds it at its next save, to what the stalled save wrote.
+TEST(ChartHomes, ASaveStalledWithTheLockCostsNoResult) {
+    const std::string home = fresh_home(OLD_CHART);
+    const int stalled = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(stalled, 0);
+    ASSERT_EQ(flock(stalled, LOCK_EX), 0);
+    int fds[2], go[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = start_child(home, nullptr, false, fds[1], [&] {
+        // The lock is the stalled save's, not this game's.
+        close(stalled);
+        chart_load();
+        fflush(stdout);
+        if (write(1, "", 1) != 1) _exit(122);
+        chart_add_entry("Bert", 2300);
+        chart_save();
+        fflush(stdout);
+        if (write(1, "", 1) != 1) _exit(122);
+        char word;
+        if (read(go[0], &word, 1) != 1) _exit(123);
+        chart_save();
+    });
+    close(fds[1]);
+    close(go[0]);
+    until_mark(fds[0]);
+    EXPECT_EQ(until_mark(fds[0]),
+              "couldn't write highscore file: " + chart_at(home) + " (another game is saving it)\n");
+    EXPECT_EQ(files::read(chart_at(home)), OLD_CHART) << "saved without the lock";
+    // The stalled save goes on: its chart, then the lock let go.
+    const std::string stalled_chart = signed_into(OLD_ROWS, {{"Anna", 2500}});
+    files::write(chart_at(home), stalled_chart);
+    close(stalled);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(read_all(fds[0]), "");
+    close(fds[0]);
+    close(go[1]);
+    EXPECT_EQ(wait_status(pid), 0);
+    EXPECT_EQ(files::read(chart_at(home)), signed_into(OLD_ROWS, {{"Anna", 2500}, {"Bert", 2300}}));
+    EXPECT_EQ(files::listing(home), CHART_ONLY);
 }
 
 }  // namespace

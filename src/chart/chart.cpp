@@ -38,13 +38,14 @@ constexpr size_t NAME_LIMIT = 18;
 constexpr int LINE_BUFFER = 32;
 // As many links as the kernel itself follows in one path.
 constexpr int LINK_LIMIT = 40;
-// How long a save waits for another game's save before it goes on alone;
-// a save holds the lock for milliseconds, so only a stopped game waits it out.
+// How long a save waits for another game's save; a save holds the lock for
+// milliseconds, so only a stalled or stopped save outlasts it.
 constexpr int LOCK_WAIT_MS = 5000;
 constexpr int LOCK_POLL_MS = 10;
 
 // Stands in for the path in the messages when there is no home to put it in.
 const char* const NO_HOME = "$HOME is not set";
+const char* const LOCK_HELD_REASON = "another game is saving it";
 
 // Entries added this run that no save has yet put into the file. A save adds
 // them to whatever the file holds by then, so two games sharing a home never
@@ -198,19 +199,29 @@ int resolve_links(const std::string& path, std::string* real) {
     return ELOOP;
 }
 
+enum LockResult { LOCKED, LOCK_HELD, NO_LOCKING };
+
 // A lock on the folder that holds the chart, for the whole read-merge-write
 // of a save. The folder, not the file: the file is replaced by every save,
-// and it may not exist yet. -1 when no lock can be had; the save then goes
-// on as it would alone.
-int lock_directory(const std::string& dir) {
+// and it may not exist yet. Gives the folder's descriptor (closing it lets
+// the lock go), or -1. A folder without locks (NO_LOCKING) is saved into as
+// if the game were alone; a lock another save holds past the wait
+// (LOCK_HELD) is a save stalled half-way, which would later rename its own
+// chart over this one's.
+int lock_directory(const std::string& dir, LockResult* result) {
+    *result = NO_LOCKING;
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += LOCK_POLL_MS) {
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        if (waited >= LOCK_WAIT_MS) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) return fd;
+        if (waited >= LOCK_WAIT_MS) {
+            *result = LOCK_HELD;
+            return fd;
+        }
         const timespec pause = {0, LOCK_POLL_MS * 1000000L};
         nanosleep(&pause, nullptr);
     }
+    *result = LOCKED;
     return fd;
 }
 
@@ -463,8 +474,11 @@ void chart_save() {
         report_write_failure(path, strerror(err));
         return;
     }
-    const int dir_fd = lock_directory(directory_of(real));
-    save_locked(path, real, dir_fd);
+    LockResult lock;
+    const int dir_fd = lock_directory(directory_of(real), &lock);
+    // The results stay unsaved, for the next save to add.
+    if (lock == LOCK_HELD) report_write_failure(path, LOCK_HELD_REASON);
+    else save_locked(path, real, dir_fd);
     // Closing the folder releases the lock.
     if (dir_fd >= 0) close(dir_fd);
 }
