@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -422,6 +423,74 @@ TEST_F(ChartDraw, ScoresAreRightAlignedInTheirFieldWidth) {
         const int left = 540 - fixture::text_width(s);
         EXPECT_EQ(b.first, left + fixture::text_width(s.substr(0, s.find_first_not_of(' '))));
         EXPECT_EQ(b.last, 539);
+    }
+}
+
+// A save that fails leaves the run's results on the screen alone: the chart
+// screen says so, with the reason, centred below the table, until a save
+// succeeds. A failed save that loses nothing says nothing.
+TEST_F(ChartDraw, AResultNotSavedIsSaidBelowTheTable) {
+    const std::string plain = home + "/plain";
+    files::write(plain, "x");
+    const std::string taken = files::temp_dir("chart-taken");
+    ASSERT_EQ(mkdir((taken + "/.kestrin.hscr").c_str(), 0755), 0);
+    int lock = -1;
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        const char* reason;
+    } cases[] = {
+        {"no home", [] { unsetenv("HOME"); }, "$HOME is not set"},
+        {"a home that is a file", [&] { setenv("HOME", plain.c_str(), 1); }, "Not a directory"},
+        {"a folder in the chart's place", [&] { setenv("HOME", taken.c_str(), 1); }, "Is a directory"},
+        {"another game's save holding the lock past the wait",
+         [&] {
+             lock = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             ASSERT_EQ(flock(lock, LOCK_EX), 0);
+         },
+         "another game is saving it"},
+    };
+    const auto note_row = [&] {
+        SDL_FillRect(target, nullptr, 0);
+        chart_draw(target);
+        return band(430, 0, 640);
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("HOME", home.c_str(), 1);
+        unlink(path.c_str());
+        load();
+        c.fail();
+        if (first) {
+            save();
+            EXPECT_EQ(note_row().reds, 0) << "a save that lost nothing";
+        }
+        chart_add_entry("First", 1900);
+        save();
+        std::string note = std::string("Result not saved: ") + c.reason;
+        Band b = note_row();
+        EXPECT_EQ(b.first, 320 - fixture::text_width(note) / 2);
+        EXPECT_EQ(b.last, b.first + fixture::text_width(note) - 1);
+        EXPECT_GT(b.reds, 0);
+        EXPECT_EQ(b.yellows, 0);
+        if (first) {
+            chart_add_entry("Second", 1700);
+            save();
+            note = std::string("Results not saved: ") + c.reason;
+            b = note_row();
+            EXPECT_EQ(b.first, 320 - fixture::text_width(note) / 2);
+            EXPECT_EQ(b.last, b.first + fixture::text_width(note) - 1);
+        }
+        // The home is back (the lock let go): the next save takes them all.
+        if (lock >= 0) close(lock);
+        lock = -1;
+        setenv("HOME", home.c_str(), 1);
+        EXPECT_EQ(save(), "");
+        EXPECT_EQ(note_row().reds, 0);
+        EXPECT_EQ(files::read(path).rfind(chart_file_text({{DOTS, 2000}, {"First", 1900}}), 0), 0u);
+        EXPECT_EQ(files::read(path).find("Second") != std::string::npos, first);
+        first = false;
     }
 }
 

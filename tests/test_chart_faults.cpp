@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -13,10 +14,13 @@
 
 #include "chart/chart.h"
 #include "files.h"
+#include "support.h"
 
 namespace fault {
 // The errno every flock fails with, or 0.
 int flock_errno = 0;
+// The errno every fsync fails with, or 0.
+int fsync_errno = 0;
 }  // namespace fault
 
 extern "C" int flock(int fd, int operation) {
@@ -26,6 +30,15 @@ extern "C" int flock(int fd, int operation) {
     }
     static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
     return real(fd, operation);
+}
+
+extern "C" int fsync(int fd) {
+    if (fault::fsync_errno) {
+        errno = fault::fsync_errno;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
 }
 
 namespace {
@@ -38,7 +51,7 @@ class ChartFaults : public ::testing::Test {
         path = home + "/.kestrin.hscr";
         files::printed(chart_load);
     }
-    void TearDown() override { fault::flock_errno = 0; }
+    void TearDown() override { fault::flock_errno = fault::fsync_errno = 0; }
     std::string home, path;
 };
 
@@ -56,6 +69,68 @@ TEST_F(ChartFaults, AFolderWithoutLocksIsSavedIntoAsAlone) {
         EXPECT_EQ(files::read(path).rfind(top, 0), 0u) << files::read(path);
     }
     EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
+}
+
+// The box around the pixels in which two pictures differ; empty (x0 > x1)
+// when they do not.
+struct Box {
+    int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+    void add(int x, int y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+};
+
+Uint16 pixel_at(SDL_Surface* s, int x, int y) { return static_cast<const Uint16*>(s->pixels)[y * (s->pitch / 2) + x]; }
+
+// Draws the chart screen on black.
+void draw_chart(SDL_Surface* target) {
+    SDL_FillRect(target, nullptr, 0);
+    chart_draw(target);
+}
+
+// The chart screen in the game's own font, after a save failed for each
+// reason the C library can give: the line that says so stands on the
+// screen, clear of its edges and below the table. The widest is left as a
+// picture in the build tree for a human eye.
+TEST_F(ChartFaults, TheNoteOfAFailedSaveFitsTheScreenForEveryReason) {
+    test_support::load_resources();
+    SDL_Surface* table = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* noted = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, 0xF800, 0x07E0, 0x001F, 0);
+    int widest = -1;
+    for (int err = 1; err < 134; err++) {
+        SCOPED_TRACE(strerror(err));
+        files::printed(chart_load);
+        chart_add_entry("Tarlock", 1900);
+        chart_add_entry("Ace", 2500);
+        // Not saved yet: only the table.
+        draw_chart(table);
+        Box rows;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                if (pixel_at(table, x, y)) rows.add(x, y);
+        fault::fsync_errno = err;
+        EXPECT_NE(files::printed(chart_save).find(strerror(err)), std::string::npos);
+        fault::fsync_errno = 0;
+        draw_chart(noted);
+        Box note;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                if (pixel_at(table, x, y) != pixel_at(noted, x, y)) note.add(x, y);
+        ASSERT_LE(note.x0, note.x1) << "nothing says the results are not saved";
+        EXPECT_GE(note.y0, rows.y1 + 20) << "too close to the table";
+        EXPECT_LE(note.y1, 480 - 20);
+        EXPECT_GE(note.x0, 20);
+        EXPECT_LE(note.x1, 640 - 20);
+        if (note.x1 - note.x0 > widest) {
+            widest = note.x1 - note.x0;
+            SDL_SaveBMP(noted, KESTRIN_BINARY_DIR "/chart_not_saved.bmp");
+        }
+    }
+    SDL_FreeSurface(table);
+    SDL_FreeSurface(noted);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ constexpr int LINK_LIMIT = 40;
 constexpr int LOCK_WAIT_MS = 5000;
 constexpr int LOCK_POLL_MS = 10;
 
+// A line below the tenth row (y 380), a little apart from the table, and
+// the widest it may be to keep clear of the screen's edges.
+constexpr int NOTE_Y = 430;
+constexpr int NOTE_WIDTH = 600;
+
 // Stands in for the path in the messages when there is no home to put it in.
 const char* const NO_HOME = "$HOME is not set";
 const char* const LOCK_HELD_REASON = "another game is saving it";
@@ -73,8 +78,19 @@ void say(const std::string& line) {
     fflush(stdout);
 }
 
+// Why the last save failed, for the chart screen; empty once one succeeds.
+std::string not_saved;
+
 void report_write_failure(const std::string& path, const char* reason) {
     say("couldn't write highscore file: " + path + " (" + reason + ")\n");
+    not_saved = reason;
+}
+
+// The chart could not be opened to be written: the line says only that, the
+// chart screen says why.
+void report_open_failure(const std::string& path, const char* reason) {
+    say("couldn't open highscore file: " + path + "\n");
+    not_saved = reason;
 }
 
 void copy_name(char* dst, const char* src) {
@@ -313,7 +329,7 @@ bool replace_chart(const std::string& path, const std::string& real, const struc
     std::string temp;
     const int fd = create_temp(real, &temp);
     if (fd < 0) {
-        say("couldn't open highscore file: " + path + "\n");
+        report_open_failure(path, strerror(errno));
         return false;
     }
     if (old) {
@@ -387,7 +403,7 @@ void save_locked(const std::string& path, const std::string& real, int dir_fd) {
         // for writing would refuse (a read-only chart), the save refuses.
         const int w = open(real.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (w < 0) {
-            say("couldn't open highscore file: " + path + "\n");
+            report_open_failure(path, strerror(errno));
             return;
         }
         close(w);
@@ -407,6 +423,22 @@ void save_locked(const std::string& path, const std::string& real, int dir_fd) {
     sync_directory(dir_fd, dir);
     memcpy(chart_entries, merged, sizeof merged);
     unsaved.clear();
+    not_saved.clear();
+}
+
+// The line that says the run's results are not saved, and why; shorter
+// words, and at last fewer of the reason's, where it would not fit.
+std::string not_saved_note() {
+    const std::string note = std::string(unsaved.size() > 1 ? "Results" : "Result") + " not saved: " + not_saved;
+    if (TextWidth2(ft_chart, note.c_str()) <= NOTE_WIDTH) return note;
+    const std::string head = "Not saved:";
+    std::string cut = head + " " + not_saved;
+    const char* more = "";
+    while (TextWidth2(ft_chart, (cut + more).c_str()) > NOTE_WIDTH && cut.rfind(' ') > head.size()) {
+        cut.erase(cut.rfind(' '));
+        more = "...";
+    }
+    return cut + more;
 }
 
 }  // namespace
@@ -436,6 +468,7 @@ void chart_load() {
     for (int score = 200; score <= 2000; score += 200) chart_add_entry(DEFAULT_NAME, score);
     for (int i = 0; i < CHART_SIZE; i++) chart_entries[i].is_new = 0;
     unsaved.clear();
+    not_saved.clear();
 
     std::string path;
     if (!chart_path(&path)) {
@@ -466,7 +499,7 @@ void chart_load() {
 void chart_save() {
     std::string path;
     if (!chart_path(&path)) {
-        say(std::string("couldn't open highscore file: ") + NO_HOME + "\n");
+        report_open_failure(NO_HOME, NO_HOME);
         return;
     }
     std::string real;
@@ -483,6 +516,10 @@ void chart_save() {
     if (dir_fd >= 0) close(dir_fd);
 }
 
+void chart_save_unsaved() {
+    if (!unsaved.empty()) chart_save();
+}
+
 void chart_draw(SDL_Surface* target) {
     PutString2(target, ft_chart, 320 - TextWidth2(ft_chart, "Topgunners") / 2, 50, "Topgunners");
     for (int i = 0; i < CHART_SIZE; i++) {
@@ -493,5 +530,11 @@ void chart_draw(SDL_Surface* target) {
         char score[8];
         snprintf(score, sizeof score, "%6i", e->score);
         PutString2(target, font, 540 - TextWidth2(font, score), y, score);
+    }
+    // The results in yellow are only on the screen: the player must know
+    // before he switches off.
+    if (!unsaved.empty() && !not_saved.empty()) {
+        const std::string note = not_saved_note();
+        PutString2(target, ft_chart, 320 - TextWidth2(ft_chart, note.c_str()) / 2, NOTE_Y, note.c_str());
     }
 }
