@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,6 +108,14 @@ inline std::string reachable_by_nobody(const std::string& path, std::string* why
     }
     copies[path] = copy;
     return copy;
+}
+
+// In a forked child: bind-mounts `from` on `to` in a mount namespace of the
+// child's own, which ends with it; false where that is not permitted (a
+// test not run as root, a container without the privilege).
+inline bool bind_mount_privately(const std::string& from, const std::string& to) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 struct Child {

@@ -21,6 +21,7 @@
 
 #include "chart/chart.h"
 #include "data/data.h"
+#include "process.h"
 #include "test_data_fixture.h"
 
 namespace {
@@ -34,6 +35,15 @@ std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows
     for (const auto& r : rows) s += r.first + "\n" + std::to_string(r.second) + "\n";
     return s;
 }
+
+const std::string OLD_CHART = chart_file_text(
+    {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400}, {"h", 300},
+     {"i", 200}, {"j", 100}});
+
+// The old chart once "New" has signed in with 1900.
+const std::string OLD_WITH_NEW = chart_file_text(
+    {{"Old", 3000}, {"New", 1900}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400},
+     {"h", 300}, {"i", 200}});
 
 class Chart : public ::testing::Test {
 protected:
@@ -230,6 +240,41 @@ TEST_F(Chart, ALongHomeIsUsedWhole) {
     EXPECT_EQ(files::listing(parent).size(), 1u) << parent;
 }
 
+#ifndef KESTRIN_GP2X
+// A chart path just short of PATH_MAX loads, and its temporary name beside
+// it would be longer than PATH_MAX: the save works relative to the chart's
+// folder, and so does the clean-up of a killed save's temporary file.
+TEST_F(Chart, AHomeNearPathMaxIsSavedInto) {
+    std::string deep = home;
+    const size_t want = PATH_MAX - 4 - strlen("/.kestrin.hscr");
+    while (deep.size() < want) {
+        deep += "/" + std::string(std::min<size_t>(250, want - deep.size() - 1), 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+    }
+    const std::string full = deep + "/.kestrin.hscr";
+    ASSERT_EQ(full.size(), size_t(PATH_MAX) - 4);
+    // A temporary file of a save that was killed, whose name is too long to
+    // be reached from here but through the folder.
+    const int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string stale = ".kestrin.hscr.tmp." + std::to_string(dead) + ".0";
+    const int fd = openat(dir, stale.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    close(dir);
+    setenv("HOME", deep.c_str(), 1);
+    files::write(full, OLD_CHART);
+    EXPECT_EQ(load(), "loading highscores: " + full + "\n");
+    chart_add_entry("New", 1900);
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(files::read(full), OLD_WITH_NEW);
+    EXPECT_EQ(files::listing(deep), std::vector<std::string>{".kestrin.hscr"});
+}
+#endif  // KESTRIN_GP2X
+
 // A link planted under the temporary name is neither followed nor removed.
 TEST_F(Chart, ThePlantedTemporaryLinkIsNotFollowed) {
     const std::string victim = home + "/victim";
@@ -281,10 +326,6 @@ SaveRun save_in_child(const std::function<bool()>& prepare) {
     return r;
 }
 
-const std::string OLD_CHART = chart_file_text(
-    {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400}, {"h", 300},
-     {"i", 200}, {"j", 100}});
-
 TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
     files::write(path, OLD_CHART);
     const SaveRun r = save_in_child([] {
@@ -320,6 +361,26 @@ TEST_F(Chart, ASaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_NE(r.out.find("couldn't open highscore file: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(files::read(path), OLD_CHART);
     EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
+}
+
+// A chart mounted on its name (a container's bind mount of the file) takes
+// no rename: it is rewritten in place, with its own owner and mode.
+TEST_F(Chart, AChartMountedOnItsNameIsRewrittenInPlace) {
+    files::write(path, "the file under the mount\n");
+    const std::string mounted = files::temp_dir("chart-mounted") + "/kestrin";
+    files::write(mounted, OLD_CHART);
+    ASSERT_EQ(chmod(mounted.c_str(), 0604), 0);
+    const std::string on = path;
+    const SaveRun r = save_in_child([&] { return process::bind_mount_privately(mounted, on); });
+    if (r.status == 77) GTEST_SKIP() << "no bind mount here: that takes root and a mount namespace of its own";
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "loading highscores: " + path + "\n");
+    EXPECT_EQ(files::read(mounted), OLD_WITH_NEW);
+    struct stat st;
+    ASSERT_EQ(stat(mounted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(files::read(path), "the file under the mount\n");
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 
 // Homes where nothing can be created, even by root.

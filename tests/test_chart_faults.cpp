@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "chart/chart.h"
 #include "files.h"
+#include "process.h"
 #include "support.h"
 
 namespace fault {
@@ -21,6 +24,8 @@ namespace fault {
 int flock_errno = 0;
 // The errno every fsync fails with, or 0.
 int fsync_errno = 0;
+// Or the one file (device and inode) whose every fsync fails with EIO.
+struct stat fsync_fails_for = {};
 }  // namespace fault
 
 extern "C" int flock(int fd, int operation) {
@@ -33,6 +38,12 @@ extern "C" int flock(int fd, int operation) {
 }
 
 extern "C" int fsync(int fd) {
+    struct stat st;
+    if (fault::fsync_fails_for.st_ino && fstat(fd, &st) == 0 && st.st_ino == fault::fsync_fails_for.st_ino &&
+        st.st_dev == fault::fsync_fails_for.st_dev) {
+        errno = EIO;
+        return -1;
+    }
     if (fault::fsync_errno) {
         errno = fault::fsync_errno;
         return -1;
@@ -131,6 +142,59 @@ TEST_F(ChartFaults, TheNoteOfAFailedSaveFitsTheScreenForEveryReason) {
     }
     SDL_FreeSurface(table);
     SDL_FreeSurface(noted);
+}
+
+// A chart that no rename can replace (here a file mounted on its name) is
+// rewritten in place. When the disk does not take the new text, the old
+// one is put back: the chart is never left short or half new, and the
+// result waits for the next save.
+TEST_F(ChartFaults, AChartRewrittenInPlaceIsPutBackWhenTheWriteFails) {
+    std::string old_chart;
+    for (int i = 0; i < CHART_SIZE; i++) old_chart += "Old" + std::to_string(i) + "\n" + std::to_string(3000 - i) + "\n";
+    const std::string mounted = files::temp_dir("chart-mounted") + "/kestrin";
+    files::write(mounted, old_chart);
+    files::write(path, "the file under the mount\n");
+    struct stat chart_file;
+    ASSERT_EQ(stat(mounted.c_str(), &chart_file), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        if (!process::bind_mount_privately(mounted, path)) _exit(77);
+        chart_load();
+        chart_add_entry("New", 2996);
+        fault::fsync_fails_for = chart_file;
+        chart_save();
+        fault::fsync_fails_for = {};
+        // What the failed save left, then the next save.
+        printf("%c%s%c", 0, files::read(mounted).c_str(), 0);
+        chart_save();
+        fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no bind mount here: that takes root and a mount namespace of its own";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    const size_t first = out.find('\0'), second = out.find('\0', first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, first), "loading highscores: " + path + "\ncouldn't write highscore file: " + path +
+                                        " (Input/output error)\n");
+    EXPECT_EQ(out.substr(first + 1, second - first - 1), old_chart) << "the failed write was not undone";
+    EXPECT_EQ(out.substr(second + 1), "") << "the next save failed";
+    const std::string saved = files::read(mounted);
+    EXPECT_EQ(saved.substr(0, saved.find("Old5")), "Old0\n3000\nOld1\n2999\nOld2\n2998\nOld3\n2997\nOld4\n2996\nNew\n2996\n");
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 
 }  // namespace

@@ -568,6 +568,8 @@ TEST(ChartHomes, AChartSharedThroughAGroupStaysTheGroups) {
     } folders[] = {
         {"a folder of the group", 0775},
         {"a folder of the group that hands its group on (setgid)", 02775},
+        // Where no player may replace another's file: the chart is rewritten.
+        {"a sticky folder of the group", 01775},
     };
     for (const auto& folder : folders) {
         SCOPED_TRACE(folder.what);
