@@ -292,14 +292,21 @@ TEST_F(Chart, ThePlantedTemporaryLinkIsNotFollowed) {
 }
 
 // A child that sets itself up with `prepare` (returning false when it
-// cannot), then loads the chart, adds an entry and saves. Its output comes
-// through a pipe, which no file-size limit touches.
+// cannot), then plays: unless told otherwise, loads the chart, adds an
+// entry and saves. Its output comes through a pipe, which no file-size
+// limit touches.
 struct SaveRun {
     int status = -1;
     std::string out;
 };
 
-SaveRun save_in_child(const std::function<bool()>& prepare) {
+void sign_new_and_save() {
+    chart_load();
+    chart_add_entry("New", 1900);
+    chart_save();
+}
+
+SaveRun save_in_child(const std::function<bool()>& prepare, const std::function<void()>& play = sign_new_and_save) {
     int fds[2];
     if (pipe(fds) != 0) abort();
     fflush(stdout);
@@ -308,9 +315,7 @@ SaveRun save_in_child(const std::function<bool()>& prepare) {
         dup2(fds[1], 1);
         close(fds[0]);
         if (!prepare()) _exit(77);
-        chart_load();
-        chart_add_entry("New", 1900);
-        chart_save();
+        play();
         fflush(stdout);
         _exit(0);
     }
@@ -336,6 +341,44 @@ TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("couldn't write highscore file: " + path), std::string::npos) << r.out;
     EXPECT_EQ(files::read(path), OLD_CHART);
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
+}
+
+// A save whose replace step fails (the file-size limit cuts the new file
+// short) keeps its result: the run's next save, once the limit is lifted,
+// puts both results into the chart.
+TEST_F(Chart, AFailedSaveThenASuccessfulOneKeepBothResults) {
+    files::write(path, OLD_CHART);
+    const SaveRun r = save_in_child(
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            return true;
+        },
+        [] {
+            rlimit lifted;
+            if (getrlimit(RLIMIT_FSIZE, &lifted) != 0) _exit(78);
+            const rlimit small = {16, lifted.rlim_max};
+            chart_load();
+            chart_add_entry("First", 1900);
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(78);
+            chart_save();
+            if (setrlimit(RLIMIT_FSIZE, &lifted) != 0) _exit(78);
+            chart_add_entry("Second", 1700);
+            chart_save();
+        });
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "loading highscores: " + path + "\ncouldn't write highscore file: " + path +
+                         " (File too large)\n");
+    EXPECT_EQ(files::read(path), chart_file_text({{"Old", 3000},
+                                                  {"First", 1900},
+                                                  {"Second", 1700},
+                                                  {"b", 900},
+                                                  {"c", 800},
+                                                  {"d", 700},
+                                                  {"e", 600},
+                                                  {"f", 500},
+                                                  {"g", 400},
+                                                  {"h", 300}}));
     EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 

@@ -237,6 +237,27 @@ int dotfiles(const std::string& home, const std::string& link_to, const std::str
     return link_at(chart_at(home), link_to);
 }
 
+// A chain of `links` links from the chart's name to home/chain/kestrin,
+// which holds the old chart: the chart's name, then chain/1, chain/2 ...
+int chain_of(const std::string& home, int links) {
+    mkdir((home + "/chain").c_str(), 0755);
+    files::write(home + "/chain/kestrin", OLD_CHART);
+    link_at(chart_at(home), "chain/1");
+    for (int i = 1; i < links; i++)
+        link_at(home + "/chain/" + std::to_string(i), i + 1 < links ? std::to_string(i + 1) : "kestrin");
+    return -1;
+}
+
+// The chain as chain_of made it, holding `text`.
+void chain_holds(const std::string& home, int links, const std::string& text) {
+    EXPECT_EQ(link_target(chart_at(home)), "chain/1");
+    for (int i = 1; i < links; i++)
+        EXPECT_EQ(link_target(home + "/chain/" + std::to_string(i)),
+                  i + 1 < links ? std::to_string(i + 1) : "kestrin");
+    EXPECT_EQ(files::read(home + "/chain/kestrin"), text);
+    EXPECT_EQ(files::listing(home + "/chain").size(), size_t(links));
+}
+
 // The pid of a process that has ended.
 pid_t dead_pid() {
     const pid_t pid = fork();
@@ -314,6 +335,12 @@ const OddHome odd_homes[] = {
          EXPECT_EQ(files::read(h + "/dots/kestrin"), OLD_WITH_NEW);
          EXPECT_EQ(files::listing(h + "/dots"), (std::vector<std::string>{"kestrin", "link"}));
      }},
+    // As many links as the kernel follows, and one more.
+    {"a chain of 40 links", [](const std::string& h) { return chain_of(h, 40); }, "loading highscores: @\n", "",
+     [](const std::string& h) { chain_holds(h, 40, OLD_WITH_NEW); }},
+    {"a chain of 41 links", [](const std::string& h) { return chain_of(h, 41); },
+     "couldn't read highscore file: @\n", "couldn't write highscore file: @ (Too many levels of symbolic links)\n",
+     [](const std::string& h) { chain_holds(h, 41, OLD_CHART); }},
     {"a dangling link", [](const std::string& h) { return dotfiles(h, "dots/kestrin", nullptr, 0); },
      "couldn't read highscore file: @\n", "",
      [](const std::string& h) {
