@@ -453,8 +453,8 @@ enum ReplaceResult { REPLACED, NOT_CREATED, NOT_WRITTEN };
 // it was: the text goes whole into a new file beside it, synced, which is
 // then renamed over it. `old` is the file being replaced, whose owner,
 // group and mode the new one takes, or null for a first file, which takes
-// the folder's owner and group where it may (a game run as root with a
-// player's HOME must leave him a chart he can save). Where no rename can
+// the folder's owner and group where it may (a program run as root with a
+// user's HOME must leave him a file he can replace again). Where no rename can
 // replace the file (a file mounted on its name, a sticky folder that lets no
 // one replace another's file) it is rewritten in place, but only once its
 // new text is safe in the new file. The reason in *err when not REPLACED.
