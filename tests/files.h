@@ -1,5 +1,6 @@
-// Small file helpers shared by the tests: whole files in and out, and
-// temporary directories that are removed when the test program ends.
+// Small file helpers shared by the tests: whole files in and out, what a
+// call prints, and temporary directories that are removed when the test
+// program ends.
 #pragma once
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,26 @@ inline std::vector<std::string> listing(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// What fn prints on standard output.
+inline std::string printed(const std::function<void()>& fn) {
+    fflush(stdout);
+    const int saved = dup(1);
+    FILE* tmp = tmpfile();
+    if (!tmp) abort();
+    dup2(fileno(tmp), 1);
+    fn();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    rewind(tmp);
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
+    fclose(tmp);
+    return out;
 }
 
 inline std::vector<std::string>& made_dirs() {

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +30,10 @@ namespace process {
 
 // The unprivileged user and group a test run as root drops to.
 constexpr uid_t NOBODY = 65534;
+// A second player, and a group he shares with the first, for charts that
+// players share; ids no account on a test machine holds.
+constexpr uid_t OTHER = 65533;
+constexpr gid_t SHARED_GROUP = 65532;
 
 struct Options {
     std::string cwd;
@@ -40,10 +46,14 @@ struct Options {
     int timeout_ms = 30000;
 };
 
-// Drops root for good in a forked child; false if that fails.
-inline bool become_nobody() {
-    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0;
+// Drops root for good in a forked child, to `uid` with the group `gid` and
+// the extra `groups`; false if that fails.
+inline bool become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) {
+    return setgroups(groups.size(), groups.empty() ? nullptr : groups.data()) == 0 && setgid(gid) == 0 &&
+           setuid(uid) == 0;
 }
+
+inline bool become_nobody() { return become(NOBODY, NOBODY); }
 
 // Whether the unprivileged user may reach `path` with `mode` (access(2)'s
 // R_OK, X_OK): asked of a child that becomes that user, since every
@@ -101,6 +111,14 @@ inline std::string reachable_by_nobody(const std::string& path, std::string* why
     }
     copies[path] = copy;
     return copy;
+}
+
+// In a forked child: bind-mounts `from` on `to` in a mount namespace of the
+// child's own, which ends with it; false where that is not permitted (a
+// test not run as root, a container without the privilege).
+inline bool bind_mount_privately(const std::string& from, const std::string& to) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 struct Child {

@@ -1,9 +1,13 @@
 // A damaged or unreachable chart file, a missing or odd home directory, a
 // working directory that takes no screenshots: the real game, in a real
 // window, must say what it cannot do and play on; it leaves the chart file
-// as it found it unless a finished game replaces it.
+// as it found it unless a finished game replaces it, and a result it could
+// not save is saved at quit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -330,5 +334,58 @@ TEST_P(FinishedGame, SaysWhyTheChartCannotBeSaved) {
 
 INSTANTIATE_TEST_SUITE_P(BadChart, FinishedGame, ::testing::ValuesIn(refusals),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// The result screen and the name entry are the only screens that stand
+// still: behind every other one the battle moves. Compares the window's
+// top rows (the name entry blinks only its own row, lower down).
+bool wait_for_still_screen(int seconds) {
+    const auto top = [] {
+        xsession::Picture p = xsession::screen_picture(server);
+        std::string rows;
+        for (int y = 0; y < std::min(p.h, 280); y++)
+            rows.append(reinterpret_cast<const char*>(p.at(0, y)), size_t(std::min(p.w, 640)) * 3);
+        return rows;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string last = top();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const std::string now = top();
+        if (!now.empty() && now == last) return true;
+        last = now;
+    }
+    return false;
+}
+
+// A result whose save waited in vain for another game's save (the lock is
+// held here) stays on the chart screen, and the game saves it at quit once
+// the other save is done.
+TEST_F(BadChart, AResultNotSavedIsSavedAtQuit) {
+    const std::string home = files::temp_dir("home");
+    std::string chart;  // any finished game enters it
+    for (int i = 0; i < 10; i++) chart += "Nobody\n-1000000\n";
+    files::write(chart_path(home), chart);
+    int lock = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const std::string says =
+        "couldn't write highscore file: " + chart_path(home) + " (another game is saving it)\n";
+    process::Child c = play_and_quit(sped_up(home), [&](process::Child& game) {
+        EXPECT_TRUE(xsession::move_to(server, 320, 242)) << "the crosshair did not reach the first entry";
+        xsession::hold(server, "x", 100);
+        ASSERT_TRUE(wait_for_still_screen(40)) << "no name entry:\n" << game.output;
+        xsession::hold(server, "Return", 120);
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (game.output.find(says) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            if (!process::pump(game, 200)) break;
+        EXPECT_EQ(files::read(chart_path(home)), chart) << "saved without the lock";
+        close(lock);
+        lock = -1;
+    });
+    if (lock >= 0) close(lock);
+    EXPECT_NE(c.output.find(says), std::string::npos) << c.output;
+    EXPECT_EQ(c.output.find(says), c.output.rfind(says)) << "the save at quit failed too:\n" << c.output;
+    EXPECT_EQ(files::read(chart_path(home)).rfind("Tarlock\n", 0), 0u) << c.output;
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,36 +21,29 @@
 
 #include "chart/chart.h"
 #include "data/data.h"
+#include "process.h"
 #include "test_data_fixture.h"
 
 namespace {
 
 const std::string DOTS = "............";
 
-// What fn prints on standard output.
-std::string printed(const std::function<void()>& fn) {
-    fflush(stdout);
-    const int saved = dup(1);
-    FILE* tmp = tmpfile();
-    dup2(fileno(tmp), 1);
-    fn();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string out;
-    rewind(tmp);
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
-    fclose(tmp);
-    return out;
-}
+using files::printed;
 
 std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows) {
     std::string s;
     for (const auto& r : rows) s += r.first + "\n" + std::to_string(r.second) + "\n";
     return s;
 }
+
+const std::string OLD_CHART = chart_file_text(
+    {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400}, {"h", 300},
+     {"i", 200}, {"j", 100}});
+
+// The old chart once "New" has signed in with 1900.
+const std::string OLD_WITH_NEW = chart_file_text(
+    {{"Old", 3000}, {"New", 1900}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400},
+     {"h", 300}, {"i", 200}});
 
 class Chart : public ::testing::Test {
 protected:
@@ -246,6 +240,41 @@ TEST_F(Chart, ALongHomeIsUsedWhole) {
     EXPECT_EQ(files::listing(parent).size(), 1u) << parent;
 }
 
+#ifndef KESTRIN_GP2X
+// A chart path just short of PATH_MAX loads, and its temporary name beside
+// it would be longer than PATH_MAX: the save works relative to the chart's
+// folder, and so does the clean-up of a killed save's temporary file.
+TEST_F(Chart, AHomeNearPathMaxIsSavedInto) {
+    std::string deep = home;
+    const size_t want = PATH_MAX - 4 - strlen("/.kestrin.hscr");
+    while (deep.size() < want) {
+        deep += "/" + std::string(std::min<size_t>(250, want - deep.size() - 1), 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+    }
+    const std::string full = deep + "/.kestrin.hscr";
+    ASSERT_EQ(full.size(), size_t(PATH_MAX) - 4);
+    // A temporary file of a save that was killed, whose name is too long to
+    // be reached from here but through the folder.
+    const int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string stale = ".kestrin.hscr.tmp." + std::to_string(dead) + ".0";
+    const int fd = openat(dir, stale.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    close(dir);
+    setenv("HOME", deep.c_str(), 1);
+    files::write(full, OLD_CHART);
+    EXPECT_EQ(load(), "loading highscores: " + full + "\n");
+    chart_add_entry("New", 1900);
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(files::read(full), OLD_WITH_NEW);
+    EXPECT_EQ(files::listing(deep), std::vector<std::string>{".kestrin.hscr"});
+}
+#endif  // KESTRIN_GP2X
+
 // A link planted under the temporary name is neither followed nor removed.
 TEST_F(Chart, ThePlantedTemporaryLinkIsNotFollowed) {
     const std::string victim = home + "/victim";
@@ -263,14 +292,21 @@ TEST_F(Chart, ThePlantedTemporaryLinkIsNotFollowed) {
 }
 
 // A child that sets itself up with `prepare` (returning false when it
-// cannot), then loads the chart, adds an entry and saves. Its output comes
-// through a pipe, which no file-size limit touches.
+// cannot), then plays: unless told otherwise, loads the chart, adds an
+// entry and saves. Its output comes through a pipe, which no file-size
+// limit touches.
 struct SaveRun {
     int status = -1;
     std::string out;
 };
 
-SaveRun save_in_child(const std::function<bool()>& prepare) {
+void sign_new_and_save() {
+    chart_load();
+    chart_add_entry("New", 1900);
+    chart_save();
+}
+
+SaveRun save_in_child(const std::function<bool()>& prepare, const std::function<void()>& play = sign_new_and_save) {
     int fds[2];
     if (pipe(fds) != 0) abort();
     fflush(stdout);
@@ -279,9 +315,7 @@ SaveRun save_in_child(const std::function<bool()>& prepare) {
         dup2(fds[1], 1);
         close(fds[0]);
         if (!prepare()) _exit(77);
-        chart_load();
-        chart_add_entry("New", 1900);
-        chart_save();
+        play();
         fflush(stdout);
         _exit(0);
     }
@@ -297,10 +331,6 @@ SaveRun save_in_child(const std::function<bool()>& prepare) {
     return r;
 }
 
-const std::string OLD_CHART = chart_file_text(
-    {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600}, {"f", 500}, {"g", 400}, {"h", 300},
-     {"i", 200}, {"j", 100}});
-
 TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
     files::write(path, OLD_CHART);
     const SaveRun r = save_in_child([] {
@@ -311,6 +341,44 @@ TEST_F(Chart, ASaveCutShortByTheFileSizeLimitKeepsTheOldFile) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("couldn't write highscore file: " + path), std::string::npos) << r.out;
     EXPECT_EQ(files::read(path), OLD_CHART);
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
+}
+
+// A save whose replace step fails (the file-size limit cuts the new file
+// short) keeps its result: the run's next save, once the limit is lifted,
+// puts both results into the chart.
+TEST_F(Chart, AFailedSaveThenASuccessfulOneKeepBothResults) {
+    files::write(path, OLD_CHART);
+    const SaveRun r = save_in_child(
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            return true;
+        },
+        [] {
+            rlimit lifted;
+            if (getrlimit(RLIMIT_FSIZE, &lifted) != 0) _exit(78);
+            const rlimit small = {16, lifted.rlim_max};
+            chart_load();
+            chart_add_entry("First", 1900);
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(78);
+            chart_save();
+            if (setrlimit(RLIMIT_FSIZE, &lifted) != 0) _exit(78);
+            chart_add_entry("Second", 1700);
+            chart_save();
+        });
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "loading highscores: " + path + "\ncouldn't write highscore file: " + path +
+                         " (File too large)\n");
+    EXPECT_EQ(files::read(path), chart_file_text({{"Old", 3000},
+                                                  {"First", 1900},
+                                                  {"Second", 1700},
+                                                  {"b", 900},
+                                                  {"c", 800},
+                                                  {"d", 700},
+                                                  {"e", 600},
+                                                  {"f", 500},
+                                                  {"g", 400},
+                                                  {"h", 300}}));
     EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 
@@ -336,6 +404,26 @@ TEST_F(Chart, ASaveIntoAReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_NE(r.out.find("couldn't open highscore file: " + path + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(files::read(path), OLD_CHART);
     EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"});
+}
+
+// A chart mounted on its name (a container's bind mount of the file) takes
+// no rename: it is rewritten in place, with its own owner and mode.
+TEST_F(Chart, AChartMountedOnItsNameIsRewrittenInPlace) {
+    files::write(path, "the file under the mount\n");
+    const std::string mounted = files::temp_dir("chart-mounted") + "/kestrin";
+    files::write(mounted, OLD_CHART);
+    ASSERT_EQ(chmod(mounted.c_str(), 0604), 0);
+    const std::string on = path;
+    const SaveRun r = save_in_child([&] { return process::bind_mount_privately(mounted, on); });
+    if (r.status == 77) GTEST_SKIP() << "no bind mount here: that takes root and a mount namespace of its own";
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "loading highscores: " + path + "\n");
+    EXPECT_EQ(files::read(mounted), OLD_WITH_NEW);
+    struct stat st;
+    ASSERT_EQ(stat(mounted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(files::read(path), "the file under the mount\n");
+    EXPECT_EQ(files::listing(home), std::vector<std::string>{".kestrin.hscr"}) << "a temporary file was left";
 }
 
 // Homes where nothing can be created, even by root.
@@ -439,6 +527,74 @@ TEST_F(ChartDraw, ScoresAreRightAlignedInTheirFieldWidth) {
         const int left = 540 - fixture::text_width(s);
         EXPECT_EQ(b.first, left + fixture::text_width(s.substr(0, s.find_first_not_of(' '))));
         EXPECT_EQ(b.last, 539);
+    }
+}
+
+// A save that fails leaves the run's results on the screen alone: the chart
+// screen says so, with the reason, centred below the table, until a save
+// succeeds. A failed save that loses nothing says nothing.
+TEST_F(ChartDraw, AResultNotSavedIsSaidBelowTheTable) {
+    const std::string plain = home + "/plain";
+    files::write(plain, "x");
+    const std::string taken = files::temp_dir("chart-taken");
+    ASSERT_EQ(mkdir((taken + "/.kestrin.hscr").c_str(), 0755), 0);
+    int lock = -1;
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        const char* reason;
+    } cases[] = {
+        {"no home", [] { unsetenv("HOME"); }, "$HOME is not set"},
+        {"a home that is a file", [&] { setenv("HOME", plain.c_str(), 1); }, "Not a directory"},
+        {"a folder in the chart's place", [&] { setenv("HOME", taken.c_str(), 1); }, "Is a directory"},
+        {"another game's save holding the lock past the wait",
+         [&] {
+             lock = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             ASSERT_EQ(flock(lock, LOCK_EX), 0);
+         },
+         "another game is saving it"},
+    };
+    const auto note_row = [&] {
+        SDL_FillRect(target, nullptr, 0);
+        chart_draw(target);
+        return band(430, 0, 640);
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("HOME", home.c_str(), 1);
+        unlink(path.c_str());
+        load();
+        c.fail();
+        if (first) {
+            save();
+            EXPECT_EQ(note_row().reds, 0) << "a save that lost nothing";
+        }
+        chart_add_entry("First", 1900);
+        save();
+        std::string note = std::string("Result not saved: ") + c.reason;
+        Band b = note_row();
+        EXPECT_EQ(b.first, 320 - fixture::text_width(note) / 2);
+        EXPECT_EQ(b.last, b.first + fixture::text_width(note) - 1);
+        EXPECT_GT(b.reds, 0);
+        EXPECT_EQ(b.yellows, 0);
+        if (first) {
+            chart_add_entry("Second", 1700);
+            save();
+            note = std::string("Results not saved: ") + c.reason;
+            b = note_row();
+            EXPECT_EQ(b.first, 320 - fixture::text_width(note) / 2);
+            EXPECT_EQ(b.last, b.first + fixture::text_width(note) - 1);
+        }
+        // The home is back (the lock let go): the next save takes them all.
+        if (lock >= 0) close(lock);
+        lock = -1;
+        setenv("HOME", home.c_str(), 1);
+        EXPECT_EQ(save(), "");
+        EXPECT_EQ(note_row().reds, 0);
+        EXPECT_EQ(files::read(path).rfind(chart_file_text({{DOTS, 2000}, {"First", 1900}}), 0), 0u);
+        EXPECT_EQ(files::read(path).find("Second") != std::string::npos, first);
+        first = false;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +33,23 @@ std::string chart_file_text(const std::vector<std::pair<std::string, int>>& rows
     std::string s;
     for (const auto& r : rows) s += r.first + "\n" + std::to_string(r.second) + "\n";
     return s;
+}
+
+using Rows = std::vector<std::pair<std::string, int>>;
+
+const Rows OLD_ROWS = {{"Old", 3000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600},
+                       {"f", 500},    {"g", 400}, {"h", 300}, {"i", 200}, {"j", 100}};
+
+// The chart `rows` once these results have signed in, in this order: each
+// below the equal scores already there, ten rows kept.
+std::string signed_into(Rows rows, const Rows& results) {
+    for (const auto& r : results) {
+        auto at = rows.begin();
+        while (at != rows.end() && at->second >= r.second) ++at;
+        rows.insert(at, r);
+    }
+    rows.resize(CHART_SIZE);
+    return chart_file_text(rows);
 }
 
 const std::string OLD_CHART = chart_file_text({{"Old", 3000},
@@ -97,13 +115,27 @@ void give_to_nobody(const std::string& home) {
         16, FTW_PHYS);
 }
 
+// Who a game plays as when the tests run as root.
+struct Player {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+const Player NOBODY = {process::NOBODY, process::NOBODY, {}};
+// Two players who share a group.
+const Player ANNA = {process::NOBODY, process::NOBODY, {process::SHARED_GROUP}};
+const Player BERT = {process::OTHER, process::OTHER, {process::SHARED_GROUP}};
+// Root with a user's HOME, as `sudo -E` runs a game.
+const Player ROOT = {0, 0, {}};
+
 // A child that starts as a game does: HOME as given, the umask, and, when
-// the tests run as root, the unprivileged user, so that file modes mean to
-// the save what they mean to a player. `jail` also makes the home the
-// child's root directory, where root may try an empty HOME without any
-// risk to the machine's own "/". An alarm ends a child that blocks.
+// the tests run as root, the player (the unprivileged user unless told), so
+// that file modes mean to the save what they mean to a player. `jail` also
+// makes the home the child's root directory, where root may try an empty
+// HOME without any risk to the machine's own "/". An alarm ends a child
+// that blocks.
 pid_t start_child(const std::string& home, const char* home_env, bool jail, int out,
-                  const std::function<void()>& body) {
+                  const std::function<void()>& body, const Player& who = NOBODY) {
     fflush(stdout);
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -112,7 +144,7 @@ pid_t start_child(const std::string& home, const char* home_env, bool jail, int 
     umask(UMASK);
     if (jail && as_root && (chroot(home.c_str()) != 0 || chdir("/") != 0)) _exit(120);
     if (as_root) {
-        if (!process::become_nobody()) _exit(121);
+        if (!process::become(who.uid, who.gid, who.groups)) _exit(121);
         // The user's own /proc/self, as a process that was never root has it.
         prctl(PR_SET_DUMPABLE, 1);
     }
@@ -145,17 +177,20 @@ struct Game {
 };
 
 Game play_one(const std::string& home, const char* home_env = nullptr, bool jail = false,
-              const std::string& name = "New", int score = 1900) {
+              const std::string& name = "New", int score = 1900, const Player& who = NOBODY) {
     int fds[2];
     if (pipe(fds) != 0) abort();
-    const pid_t pid = start_child(home, home_env, jail, fds[1], [&] {
-        chart_load();
-        fflush(stdout);
-        // Marks the end of what the load printed.
-        if (write(1, "", 1) != 1) _exit(122);
-        chart_add_entry(name.c_str(), score);
-        chart_save();
-    });
+    const pid_t pid = start_child(
+        home, home_env, jail, fds[1],
+        [&] {
+            chart_load();
+            fflush(stdout);
+            // Marks the end of what the load printed.
+            if (write(1, "", 1) != 1) _exit(122);
+            chart_add_entry(name.c_str(), score);
+            chart_save();
+        },
+        who);
     close(fds[1]);
     const std::string out = read_all(fds[0]);
     close(fds[0]);
@@ -200,6 +235,27 @@ int dotfiles(const std::string& home, const std::string& link_to, const std::str
         chmod((home + "/dots/kestrin").c_str(), mode);
     }
     return link_at(chart_at(home), link_to);
+}
+
+// A chain of `links` links from the chart's name to home/chain/kestrin,
+// which holds the old chart: the chart's name, then chain/1, chain/2 ...
+int chain_of(const std::string& home, int links) {
+    mkdir((home + "/chain").c_str(), 0755);
+    files::write(home + "/chain/kestrin", OLD_CHART);
+    link_at(chart_at(home), "chain/1");
+    for (int i = 1; i < links; i++)
+        link_at(home + "/chain/" + std::to_string(i), i + 1 < links ? std::to_string(i + 1) : "kestrin");
+    return -1;
+}
+
+// The chain as chain_of made it, holding `text`.
+void chain_holds(const std::string& home, int links, const std::string& text) {
+    EXPECT_EQ(link_target(chart_at(home)), "chain/1");
+    for (int i = 1; i < links; i++)
+        EXPECT_EQ(link_target(home + "/chain/" + std::to_string(i)),
+                  i + 1 < links ? std::to_string(i + 1) : "kestrin");
+    EXPECT_EQ(files::read(home + "/chain/kestrin"), text);
+    EXPECT_EQ(files::listing(home + "/chain").size(), size_t(links));
 }
 
 // The pid of a process that has ended.
@@ -279,6 +335,12 @@ const OddHome odd_homes[] = {
          EXPECT_EQ(files::read(h + "/dots/kestrin"), OLD_WITH_NEW);
          EXPECT_EQ(files::listing(h + "/dots"), (std::vector<std::string>{"kestrin", "link"}));
      }},
+    // As many links as the kernel follows, and one more.
+    {"a chain of 40 links", [](const std::string& h) { return chain_of(h, 40); }, "loading highscores: @\n", "",
+     [](const std::string& h) { chain_holds(h, 40, OLD_WITH_NEW); }},
+    {"a chain of 41 links", [](const std::string& h) { return chain_of(h, 41); },
+     "couldn't read highscore file: @\n", "couldn't write highscore file: @ (Too many levels of symbolic links)\n",
+     [](const std::string& h) { chain_holds(h, 41, OLD_CHART); }},
     {"a dangling link", [](const std::string& h) { return dotfiles(h, "dots/kestrin", nullptr, 0); },
      "couldn't read highscore file: @\n", "",
      [](const std::string& h) {
@@ -432,16 +494,7 @@ TEST(ChartHomes, TwoGamesSavingInTurnKeepBothResults) {
         EXPECT_EQ(g.status, 0);
         EXPECT_EQ(g.save_says, "");
     }
-    EXPECT_EQ(files::read(chart_at(home)), chart_file_text({{"Old", 3000},
-                                                            {"Anna", 2500},
-                                                            {"Bert", 2300},
-                                                            {"b", 900},
-                                                            {"c", 800},
-                                                            {"d", 700},
-                                                            {"e", 600},
-                                                            {"f", 500},
-                                                            {"g", 400},
-                                                            {"h", 300}}));
+    EXPECT_EQ(files::read(chart_at(home)), signed_into(OLD_ROWS, {{"Anna", 2500}, {"Bert", 2300}}));
     EXPECT_EQ(files::listing(home), CHART_ONLY);
 }
 
@@ -512,6 +565,165 @@ TEST(ChartHomes, ARunsOwnResultsStayMarkedAcrossAnotherGamesSaves) {
     const int marked[CHART_SIZE] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < CHART_SIZE; i++)
         EXPECT_EQ(chart_entries[i].is_new, marked[i]) << chart_entries[i].name;
+}
+
+struct stat stat_of(const std::string& path) {
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0) ADD_FAILURE() << "no file at " << path;
+    return st;
+}
+
+// A player's own home, with the chart's name linked to `chart`.
+std::string home_linked_to(const std::string& base, const char* name, const Player& who,
+                           const std::string& chart) {
+    const std::string home = base + "/" + name;
+    if (mkdir(home.c_str(), 0755) != 0 || symlink(chart.c_str(), chart_at(home).c_str()) != 0) abort();
+    if (lchown(chart_at(home).c_str(), who.uid, who.gid) != 0 || chown(home.c_str(), who.uid, who.gid) != 0)
+        abort();
+    return home;
+}
+
+// One chart the players of a group share: a file of the group, mode 0664,
+// in a folder of the group, linked from each player's home. Whoever saves
+// last, the chart stays the group's with its mode, and every player of the
+// group saves again.
+TEST(ChartHomes, AChartSharedThroughAGroupStaysTheGroups) {
+    if (!as_root) GTEST_SKIP() << "two players need a test run as root to become them";
+    const struct {
+        const char* what;
+        mode_t mode;
+    } folders[] = {
+        {"a folder of the group", 0775},
+        {"a folder of the group that hands its group on (setgid)", 02775},
+        // Where no player may replace another's file: the chart is rewritten.
+        {"a sticky folder of the group", 01775},
+    };
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        const std::string base = files::temp_dir("group");
+        const std::string shared = base + "/shared", chart = shared + "/kestrin";
+        ASSERT_EQ(mkdir(shared.c_str(), 0), 0);
+        ASSERT_EQ(chown(shared.c_str(), 0, process::SHARED_GROUP), 0);
+        ASSERT_EQ(chmod(shared.c_str(), folder.mode), 0);
+        files::write(chart, OLD_CHART);
+        ASSERT_EQ(chown(chart.c_str(), ANNA.uid, process::SHARED_GROUP), 0);
+        ASSERT_EQ(chmod(chart.c_str(), 0664), 0);
+        const std::string anna = home_linked_to(base, "anna", ANNA, chart);
+        const std::string bert = home_linked_to(base, "bert", BERT, chart);
+        const struct {
+            const std::string& home;
+            const Player& who;
+            const char* name;
+            int score;
+        } games[] = {{bert, BERT, "Bert", 2300}, {anna, ANNA, "Anna", 2500}, {bert, BERT, "Bert", 2100}};
+        for (const auto& g : games) {
+            SCOPED_TRACE(std::string(g.name) + " saves");
+            const Game played = play_one(g.home, nullptr, false, g.name, g.score, g.who);
+            EXPECT_EQ(played.status, 0);
+            EXPECT_EQ(played.save_says, "");
+            const struct stat st = stat_of(chart);
+            EXPECT_EQ(st.st_gid, process::SHARED_GROUP) << "the chart left the group";
+            EXPECT_EQ(st.st_mode & 07777, 0664u);
+        }
+        EXPECT_EQ(files::read(chart), signed_into(OLD_ROWS, {{"Bert", 2300}, {"Anna", 2500}, {"Bert", 2100}}));
+        EXPECT_EQ(files::listing(shared), std::vector<std::string>{"kestrin"});
+    }
+}
+
+// A game run as root with a player's HOME (sudo -E) makes the first chart
+// the player's, in his home or in the folder his link points into: his own
+// games save into it afterwards.
+TEST(ChartHomes, AFirstChartMadeByRootIsTheFolderOwners) {
+    if (!as_root) GTEST_SKIP() << "only a test run as root can play as root in a player's home";
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string& home)> make;  // gives the chart's folder
+    } homes[] = {
+        {"in the home", [](const std::string& home) { return home; }},
+        {"through a link into a dotfiles folder",
+         [](const std::string& home) {
+             dotfiles(home, "dots/kestrin", nullptr, 0);
+             return home + "/dots";
+         }},
+    };
+    for (const auto& h : homes) {
+        SCOPED_TRACE(h.what);
+        const std::string home = files::temp_dir("root-home");
+        const std::string folder = h.make(home);
+        give_to_nobody(home);
+        // The folder's group is another than the player's own.
+        ASSERT_EQ(chown(folder.c_str(), process::NOBODY, process::SHARED_GROUP), 0);
+        const Game by_root = play_one(home, nullptr, false, "Root", 2500, ROOT);
+        EXPECT_EQ(by_root.save_says, "");
+        const struct stat st = stat_of(folder + (folder == home ? "/.kestrin.hscr" : "/kestrin"));
+        EXPECT_EQ(st.st_uid, process::NOBODY) << "the first chart is root's";
+        EXPECT_EQ(st.st_gid, process::SHARED_GROUP);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~UMASK);
+        const Game by_player = play_one(home);
+        EXPECT_EQ(by_player.save_says, "") << "the player cannot save into the chart root made";
+        EXPECT_EQ(files::read(chart_at(home)), chart_file_text({{"Root", 2500},
+                                                               {DOTS, 2000},
+                                                               {"New", 1900},
+                                                               {DOTS, 1800},
+                                                               {DOTS, 1600},
+                                                               {DOTS, 1400},
+                                                               {DOTS, 1200},
+                                                               {DOTS, 1000},
+                                                               {DOTS, 800},
+                                                               {DOTS, 600}}));
+    }
+}
+
+// Reads what a child prints up to its next mark (a zero byte).
+std::string until_mark(int fd) {
+    std::string s;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\0') s += c;
+    return s;
+}
+
+// A save that stalls with the folder's lock (a stopped game, a hung disk)
+// and finishes later: the game that waited past it in vain keeps its result
+// and adds it at its next save, to what the stalled save wrote.
+TEST(ChartHomes, ASaveStalledWithTheLockCostsNoResult) {
+    const std::string home = fresh_home(OLD_CHART);
+    const int stalled = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(stalled, 0);
+    ASSERT_EQ(flock(stalled, LOCK_EX), 0);
+    int fds[2], go[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t pid = start_child(home, nullptr, false, fds[1], [&] {
+        // The lock is the stalled save's, not this game's.
+        close(stalled);
+        chart_load();
+        fflush(stdout);
+        if (write(1, "", 1) != 1) _exit(122);
+        chart_add_entry("Bert", 2300);
+        chart_save();
+        fflush(stdout);
+        if (write(1, "", 1) != 1) _exit(122);
+        char word;
+        if (read(go[0], &word, 1) != 1) _exit(123);
+        chart_save();
+    });
+    close(fds[1]);
+    close(go[0]);
+    until_mark(fds[0]);
+    EXPECT_EQ(until_mark(fds[0]),
+              "couldn't write highscore file: " + chart_at(home) + " (another game is saving it)\n");
+    EXPECT_EQ(files::read(chart_at(home)), OLD_CHART) << "saved without the lock";
+    // The stalled save goes on: its chart, then the lock let go.
+    const std::string stalled_chart = signed_into(OLD_ROWS, {{"Anna", 2500}});
+    files::write(chart_at(home), stalled_chart);
+    close(stalled);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    EXPECT_EQ(read_all(fds[0]), "");
+    close(fds[0]);
+    close(go[1]);
+    EXPECT_EQ(wait_status(pid), 0);
+    EXPECT_EQ(files::read(chart_at(home)), signed_into(OLD_ROWS, {{"Anna", 2500}, {"Bert", 2300}}));
+    EXPECT_EQ(files::listing(home), CHART_ONLY);
 }
 
 }  // namespace

@@ -419,6 +419,7 @@ int kestrin_main(int, char**) {
     build_menus();
 
     main_loop();
+    chart_save_unsaved();
 
     Mix_CloseAudio();
     return 0;
