@@ -77,6 +77,13 @@ OwnSignal own_signals[] = {
     exit(1);
 }
 
+// What a quit of any kind must not lose: the result on screen, signed as it
+// stands, and the results an earlier save could not write.
+void keep_results() {
+    game_save_pending_result();
+    chart_save_unsaved();
+}
+
 // Moves one pointer coordinate, stopping at the limit instead of wrapping.
 int cursor_move(int value, int step) {
     int moved = value + step;
@@ -400,8 +407,9 @@ int kestrin_main(int, char**) {
         SDL_Quit();
         exit(1);
     }
-    // A display that goes away takes no finished result with it.
-    gp2x_on_display_loss(game_save_pending_result);
+    // A display that goes away takes no finished result with it, nor one an
+    // earlier save could not write.
+    gp2x_on_display_loss(keep_results);
     atexit(SDL_Quit);
     SDL_WM_SetCaption("QKestrin", nullptr);
     SDL_JoystickOpen(0);
@@ -419,7 +427,7 @@ int kestrin_main(int, char**) {
     build_menus();
 
     main_loop();
-    chart_save_unsaved();
+    keep_results();
 
     Mix_CloseAudio();
     return 0;
