@@ -133,84 +133,6 @@ void vector_set_length(Vector* v, double length) {
 
 namespace {
 
-// Without an FPU every double operation is a library call. There the update
-// below leaves out the ones whose result is known from the operands' bits
-// alone, and compares on the bits; every value it stores is the one the
-// plain arithmetic would store. With an FPU it does the plain arithmetic.
-inline uint64_t bits_of(double v) {
-    uint64_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-constexpr uint64_t SIGN_BIT = 1ull << 63;
-constexpr uint64_t INFINITY_BITS = 0x7ff0000000000000ull;
-
-// v < limit, for a limit above 0: positive doubles order as their bits do,
-// every negative one (and -0) lies below, NaN nowhere.
-inline bool below_positive(double v, double limit) {
-    if (!FIELDMATH_SOFT_FLOAT) return v < limit;
-    const uint64_t b = bits_of(v);
-    if (b & SIGN_BIT) return (b & ~SIGN_BIT) <= INFINITY_BITS;
-    return b < bits_of(limit);
-}
-
-// v <= 0.0.
-inline bool at_or_below_zero(double v) {
-    if (!FIELDMATH_SOFT_FLOAT) return v <= 0.0;
-    const uint64_t b = bits_of(v);
-    return b == 0 || ((b & SIGN_BIT) && (b & ~SIGN_BIT) <= INFINITY_BITS);
-}
-
-// v += step where step may be +0: adding +0 changes nothing but a -0,
-// which becomes +0.
-inline void add(double& v, double step) {
-    if (!FIELDMATH_SOFT_FLOAT || bits_of(step) != 0)
-        v += step;
-    else if (bits_of(v) == SIGN_BIT)
-        v = 0.0;
-}
-
-// v += a * dms; for a = +0 the product is zero_product (0.0 * dms), known
-// before the loop.
-inline void add_product(double& v, double a, double dms, double zero_product) {
-    if (!FIELDMATH_SOFT_FLOAT || bits_of(a) != 0)
-        v += a * dms;
-    else
-        add(v, zero_product);
-}
-
-// frame < frame_count - 1 for the few frame counts in use, each worked out
-// once per update as the least int frame that fails the test.
-struct FrameLimit {
-    uint64_t count_bits;
-    int64_t first_failing;  // frames from here on are not below count - 1
-};
-struct FrameLimits {
-    FrameLimit entries[4];
-    int used = 0;
-};
-
-int64_t first_failing_frame(double count) {
-    const double last = count - 1;
-    if (!(last == last)) return INT64_MIN;  // NaN: no frame is below it
-    if (last > 2147483647.0) return INT64_MAX;
-    if (last <= -2147483648.0) return INT64_MIN;
-    // The least int t with t >= last.
-    const int t = static_cast<int>(last);
-    return static_cast<double>(t) < last ? int64_t{t} + 1 : int64_t{t};
-}
-
-inline bool below_last(FrameLimits* limits, int32_t frame, double count) {
-    if (!FIELDMATH_SOFT_FLOAT) return frame < count - 1;
-    const uint64_t b = bits_of(count);
-    for (int i = 0; i < limits->used; i++)
-        if (limits->entries[i].count_bits == b) return frame < limits->entries[i].first_failing;
-    const FrameLimit e = {b, first_failing_frame(count)};
-    limits->entries[limits->used < 4 ? limits->used++ : 3] = e;
-    return frame < e.first_failing;
-}
-
 // The last frame reached: a burst drifts off slowly in a new direction, an
 // animated particle keeps its velocity.
 void end_animation(Particle& p) {
@@ -257,33 +179,33 @@ void particles_update(int ms) {
     const Vector wind_step = {particle_wind.x * dms, particle_wind.y * dms, particle_wind.z * dms};
     const Vector gravity_step = {particle_gravity.x * dms, particle_gravity.y * dms, particle_gravity.z * dms};
     const double zero_product = 0.0 * dms;
-    FrameLimits limits;
+    FieldFrameLimits limits;
     for (int i = 0; i < particle_count;) {
         Particle& p = particles[i];
         const int32_t kind = p.kind;
         if (kind != PARTICLE_BURST && kind != PARTICLE_ANIMATED) {
-            add_product(p.alpha, p.fade, dms, zero_product);
-            if (below_positive(p.alpha, 32.0)) {
+            fieldmath_add_product(p.alpha, p.fade, dms, zero_product);
+            if (fieldmath_below_positive(p.alpha, 32.0)) {
                 particles[i] = particles[--particle_count];
                 continue;  // the moved particle is updated in this pass too
             }
         }
-        add_product(p.pos.x, p.vel.x, dms, zero_product);
-        add_product(p.pos.y, p.vel.y, dms, zero_product);
-        add_product(p.pos.z, p.vel.z, dms, zero_product);
+        fieldmath_add_product(p.pos.x, p.vel.x, dms, zero_product);
+        fieldmath_add_product(p.pos.y, p.vel.y, dms, zero_product);
+        fieldmath_add_product(p.pos.z, p.vel.z, dms, zero_product);
 
-        if (below_last(&limits, p.frame, p.frame_count)) {
-            add_product(p.frame_pos, p.frame_speed, dms, zero_product);
+        if (fieldmath_below_last(&limits, p.frame, p.frame_count)) {
+            fieldmath_add_product(p.frame_pos, p.frame_speed, dms, zero_product);
             p.frame = fieldmath_trunc(p.frame_pos);
-            if (!below_last(&limits, p.frame, p.frame_count)) end_animation(p);
+            if (!fieldmath_below_last(&limits, p.frame, p.frame_count)) end_animation(p);
         }
 
         if (p.wind && p.kind != PARTICLE_BURST && p.kind != PARTICLE_LANDED) {
             const Vector step =
                 p.wind == &particle_wind ? wind_step : Vector{p.wind->x * dms, p.wind->y * dms, p.wind->z * dms};
-            add(p.pos.x, step.x);
-            add(p.pos.y, step.y);
-            add(p.pos.z, step.z);
+            fieldmath_add(p.pos.x, step.x);
+            fieldmath_add(p.pos.y, step.y);
+            fieldmath_add(p.pos.z, step.z);
         }
 
         if (p.kind == PARTICLE_BALLISTIC) {
@@ -291,11 +213,11 @@ void particles_update(int ms) {
                 const Vector step = p.gravity == &particle_gravity
                                         ? gravity_step
                                         : Vector{p.gravity->x * dms, p.gravity->y * dms, p.gravity->z * dms};
-                add(p.vel.x, step.x);
-                add(p.vel.y, step.y);
-                add(p.vel.z, step.z);
+                fieldmath_add(p.vel.x, step.x);
+                fieldmath_add(p.vel.y, step.y);
+                fieldmath_add(p.vel.z, step.z);
             }
-            if (at_or_below_zero(p.pos.z)) land(p);
+            if (fieldmath_at_or_below_zero(p.pos.z)) land(p);
         }
         i++;
     }
