@@ -7,6 +7,7 @@
 
 #include "../data/data.h"
 #include "fieldmath.h"
+#include "sprite.h"
 
 const Vector particle_wind = {-0.005, 0.0, 0.0};
 const Vector particle_gravity = {0.0, 0.0, -0.001};
@@ -228,13 +229,13 @@ namespace {
 // Where particle p goes: source rectangle and destination as SDL would be
 // handed them. False when the destination lies beyond what a 16-bit SDL
 // rectangle can hold: such a particle is far off every surface.
-using Placement = FieldBlit;
+using Placement = SpriteBlit;
 
 inline bool place(const Particle& p, int ox, int oy, Placement* out) {
     const int64_t sx = static_cast<int64_t>(p.src_x) + static_cast<int64_t>(p.w) * p.frame;
     const int64_t dx = static_cast<int64_t>(fieldmath_trunc(p.pos.x)) - ox;
     const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
-    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, p.src_y)) return false;
+    if (!sprite_fits_rect(dx, dy) || !sprite_fits_rect(sx, p.src_y)) return false;
     if (static_cast<uint32_t>(p.w) > UINT16_MAX || static_cast<uint32_t>(p.h) > UINT16_MAX) return false;
     *out = {sx, p.src_y, p.w, p.h, dx, dy};
     return true;
@@ -293,7 +294,7 @@ void spread_pixels_of(const SDL_Surface* sheet) {
     const Uint32 key = sheet->format->colorkey;
     auto row_of = [sheet](int y) {
         return reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) +
-                                               fieldmath_offset(y, sheet->pitch, 0, 2));
+                                               sprite_offset(y, sheet->pitch, 0, 2));
     };
     bool same = sheet->w == spread_w && sheet->h == spread_h && key == spread_key;
     for (int y = 0; same && y < sheet->h; y++) same = memcmp(row_of(y), spread_from.data() + y * w, w * 2) == 0;
@@ -372,9 +373,9 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         // away; only the rest needs its clipping.
         const bool whole = c.sx >= 0 && c.sy >= 0 && c.sx + c.w <= sw && c.sy + c.h <= sh && c.dx >= clip_x0 &&
                            c.dy >= clip_y0 && c.dx + c.w <= clip_x1 && c.dy + c.h <= clip_y1;
-        if (!whole && !fieldmath_clip(sheet, target, &c)) continue;
-        const Uint32* src = sheet_pixels + fieldmath_offset(c.sy, sw, c.sx, 1);
-        Uint8* dst = target_pixels + fieldmath_offset(c.dy, tpitch, c.dx, 2);
+        if (!whole && !sprite_clip(sheet, target, &c)) continue;
+        const Uint32* src = sheet_pixels + sprite_offset(c.sy, sw, c.sx, 1);
+        Uint8* dst = target_pixels + sprite_offset(c.dy, tpitch, c.dx, 2);
         const int w = static_cast<int>(c.w), h = static_cast<int>(c.h);
         // Only a square frame of a block's size takes the block: a frame of
         // another shape must not get one wider or shorter than itself.
