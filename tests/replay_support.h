@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "battlefield/bfield.h"
+#include "battlefield/fieldmath.h"
 #include "battlefield/particles.h"
 #include "battlefield/shots.h"
 #include "battlefield/units.h"
@@ -37,8 +38,7 @@ struct Hash {
     }
     // A double by its bit pattern: the replay must agree to the last bit.
     void f64(double v) {
-        uint64_t u;
-        memcpy(&u, &v, sizeof u);
+        const uint64_t u = fieldmath_bits(v);
         i32(static_cast<int32_t>(static_cast<uint32_t>(u)));
         i32(static_cast<int32_t>(static_cast<uint32_t>(u >> 32)));
     }

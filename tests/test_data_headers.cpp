@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "data/data.h"
+#include "data/data_headers.h"
 #include "test_data_fixture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_headers.h"
 #include "support.h"
 #include "test_data_fixture.h"
 
@@ -190,6 +191,31 @@ TEST_P(Load, TheDataDirectoryHoldsEveryFileTheLoadReads) {
         farms.push_back(farm(source, r.file, &text));
         EXPECT_TRUE(data_dir_holds_all(farms.back()));
     }
+}
+
+// Every picture the load opens has its own row in the table of sizes (the
+// 1x1 a name outside it would get checks nothing), and every row is opened:
+// the names are read from what the load printed.
+TEST_P(Load, EveryPictureLoadedHasItsRowInTheSizeTable) {
+    const Outcome o = run(nullptr, nullptr);
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string prefix = "loading ./gfx/", suffix = " ... ";
+    std::vector<bool> opened(DATA_IMAGE_FILES, false);
+    int pictures = 0;
+    for (size_t at = o.out.find(prefix); at != std::string::npos; at = o.out.find(prefix, at + 1)) {
+        const size_t from = at + prefix.size(), end = o.out.find(suffix, from);
+        ASSERT_NE(end, std::string::npos) << o.out;
+        const std::string name = o.out.substr(from, end - from);
+        pictures++;
+        int row = -1;
+        for (int i = 0; i < DATA_IMAGE_FILES; i++)
+            if (name == data_image_needs[i].file) row = i;
+        EXPECT_GE(row, 0) << name << " is loaded but has no row";
+        if (row >= 0) opened[row] = true;
+    }
+    EXPECT_EQ(pictures, 17);  // ft_red.bmp twice
+    for (int i = 0; i < DATA_IMAGE_FILES; i++)
+        EXPECT_TRUE(opened[i]) << data_image_needs[i].file << " is never loaded";
 }
 
 // One resource that cannot be had: the load stops right there, names the

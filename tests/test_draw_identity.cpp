@@ -22,7 +22,7 @@
 namespace {
 
 void blit(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int dx, int dy) {
-    fieldmath_blit(src, sx, sy, w, h, dst, dx, dy);
+    sprite_blit_sdl(src, sx, sy, w, h, dst, dx, dy);
 }
 
 // Every layer through SDL's clipping blits, in the battlefield's order.
@@ -206,7 +206,7 @@ TEST(SpriteBlit, EveryEdgeClippedAsSdlClips) {
                         SDL_FillRect(by_sdl, nullptr, 0x5555);
                         SDL_FillRect(fast, nullptr, 0x5555);
                         const int w = 3 + (sx + 12) % 11, h = 2 + (sy + 9) % 9;
-                        fieldmath_blit(sheet, sx, sy, w, h, by_sdl, dx, dy);
+                        sprite_blit_sdl(sheet, sx, sy, w, h, by_sdl, dx, dy);
                         sprite_blit(sheet, sx, sy, w, h, fast, dx, dy);
                         blits++;
                         std::string first;
@@ -235,9 +235,9 @@ TEST(SpriteBlit, ClippingHoldsForHugeSurfacesAndCornersNearTheIntLimits) {
     const struct {
         int src_w, src_h;
         SDL_Rect clip;
-        FieldBlit in;
+        SpriteBlit in;
         bool drawn;
-        FieldBlit out;
+        SpriteBlit out;
     } cases[] = {
         {30, 20, {0, 0, 640, 480}, {0, 0, 30, 20, 10, 10}, true, {0, 0, 30, 20, 10, 10}},
         {30, 20, {0, 0, 640, 480}, {-3, -2, 10, 10, 100, 100}, true, {0, 0, 7, 8, 103, 102}},
@@ -263,11 +263,11 @@ TEST(SpriteBlit, ClippingHoldsForHugeSurfacesAndCornersNearTheIntLimits) {
         src.w = c.src_w;
         src.h = c.src_h;
         dst.clip_rect = c.clip;
-        FieldBlit b = c.in;
+        SpriteBlit b = c.in;
         const std::string row = "source (" + std::to_string(c.in.sx) + ", " + std::to_string(c.in.sy) + ") " +
                                 std::to_string(c.in.w) + "x" + std::to_string(c.in.h) + " to (" +
                                 std::to_string(c.in.dx) + ", " + std::to_string(c.in.dy) + ")";
-        ASSERT_EQ(fieldmath_clip(&src, &dst, &b), c.drawn) << row;
+        ASSERT_EQ(sprite_clip(&src, &dst, &b), c.drawn) << row;
         if (!c.drawn) continue;
         EXPECT_EQ(b.sx, c.out.sx) << row;
         EXPECT_EQ(b.sy, c.out.sy) << row;
@@ -295,7 +295,7 @@ TEST(SpriteBlit, PixelOffsetsPastTheIntRange) {
         {40000, 100000, 7, 4, 4000000028},
         {65535, 65535, 65535, 4, 4294836225 + 262140},
     };
-    for (const auto& c : cases) EXPECT_EQ(fieldmath_offset(c.y, c.pitch, c.x, c.bpp), c.offset) << c.y << " x " << c.pitch;
+    for (const auto& c : cases) EXPECT_EQ(sprite_offset(c.y, c.pitch, c.x, c.bpp), c.offset) << c.y << " x " << c.pitch;
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 // cast wherever the cast is defined, saturated beyond, 0 for NaN. And the
 // square root on integers, to the last bit of the library's. Edge values
 // first, then every exponent that matters with a spread of mantissas and the
-// neighbours of whole numbers.
+// neighbours of whole numbers. Then the particles' compares, sums and frame
+// limits: the bit path against the plain one over zeros of both signs,
+// subnormals, infinities, NaN and the values next to the limits in use.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -24,18 +25,6 @@ int reference(double v) {
     if (v >= 2147483648.0) return INT_MAX;
     if (v <= -2147483649.0) return INT_MIN;
     return static_cast<int>(v);
-}
-
-double from_bits(uint64_t b) {
-    double v;
-    memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-uint64_t bits(double v) {
-    uint64_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 TEST(FieldMath, TruncationOfEdgeValues) {
@@ -71,7 +60,7 @@ TEST(FieldMath, TruncationOfEdgeValues) {
         {-inf, INT_MIN},
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {-std::numeric_limits<double>::quiet_NaN(), 0},
-        {from_bits(0x7ff0000000000001ull), 0},  // a signalling NaN
+        {fieldmath_from_bits(0x7ff0000000000001ull), 0},  // a signalling NaN
         {std::numeric_limits<double>::denorm_min(), 0},
         {-std::numeric_limits<double>::denorm_min(), 0},
         {DBL_MIN, 0},
@@ -93,8 +82,8 @@ TEST(FieldMath, TruncationAgreesWithTheCastOverEveryExponent) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             const uint64_t mantissa = i == 0 ? 0 : i == 1 ? (1ull << 52) - 1 : seed >> 12;
             const uint64_t bits = static_cast<uint64_t>(exponent) << 52 | mantissa;
-            values.push_back(from_bits(bits));
-            values.push_back(from_bits(bits | 1ull << 63));
+            values.push_back(fieldmath_from_bits(bits));
+            values.push_back(fieldmath_from_bits(bits | 1ull << 63));
         }
     // Whole numbers and their neighbours, where truncation changes value.
     for (double k : {1.0, 2.0, 3.0, 7.0, 8.0, 9.0, 100.0, 479.0, 480.0, 640.0, 65535.0, 65536.0, 1048575.0,
@@ -111,9 +100,10 @@ TEST(FieldMath, TruncationAgreesWithTheCastOverEveryExponent) {
     for (int i = -2000; i <= 2000; i++) values.push_back(i * 0.37);
     int differing = 0;
     for (double v : values)
-        if ((fieldmath_trunc_bits(v) != reference(v) || fieldmath_trunc(v) != reference(v)) && differing++ < 10)
-            ADD_FAILURE() << v << " (bits " << std::hex << bits(v) << std::dec << "): " << fieldmath_trunc_bits(v)
-                          << ", the cast " << reference(v);
+        if ((fieldmath_trunc_bits(v) != reference(v) || fieldmath_trunc(v) != reference(v)) &&
+            differing++ < 10)
+            ADD_FAILURE() << v << " (bits " << std::hex << fieldmath_bits(v) << std::dec
+                          << "): " << fieldmath_trunc_bits(v) << ", the cast " << reference(v);
     EXPECT_EQ(differing, 0);
     EXPECT_GT(values.size(), 40000u);
 }
@@ -140,19 +130,171 @@ TEST(FieldMath, SquareRootAgreesWithTheLibraryToTheLastBit) {
         for (int i = 0; i < 150; i++) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             const uint64_t mantissa = i == 0 ? 0 : i == 1 ? (1ull << 52) - 1 : seed >> 12;
-            values.push_back(from_bits(exponent << 52 | mantissa));
+            values.push_back(fieldmath_from_bits(exponent << 52 | mantissa));
         }
     int differing = 0;
     for (double v : values) {
         const double want = std::sqrt(v);
-        const bool same = bits(fieldmath_sqrt_bits(v)) == bits(want) || (std::isnan(want) && std::isnan(fieldmath_sqrt_bits(v)));
+        const bool same = fieldmath_bits(fieldmath_sqrt_bits(v)) == fieldmath_bits(want) ||
+                          (std::isnan(want) && std::isnan(fieldmath_sqrt_bits(v)));
         if (!same && differing++ < 10)
-            ADD_FAILURE() << "sqrt of " << v << " (bits " << std::hex << bits(v) << "): " << bits(fieldmath_sqrt_bits(v))
-                          << ", the library " << bits(want) << std::dec;
-        if (bits(fieldmath_sqrt(v)) != bits(want) && !std::isnan(want)) differing++;
+            ADD_FAILURE() << "sqrt of " << v << " (bits " << std::hex << fieldmath_bits(v)
+                          << "): " << fieldmath_bits(fieldmath_sqrt_bits(v)) << ", the library "
+                          << fieldmath_bits(want) << std::dec;
+        if (fieldmath_bits(fieldmath_sqrt(v)) != fieldmath_bits(want) && !std::isnan(want)) differing++;
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(values.size(), 600000u);
+}
+
+// The doubles the particles' arithmetic can meet at its edges, both signs of
+// each: zeros, subnormals, the smallest normal, the neighbours of 1 and of
+// the alpha limit 32, the particles' own steps, the largest double,
+// infinity and NaN (quiet, with a payload, and signalling).
+std::vector<double> edge_values() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double denorm = std::numeric_limits<double>::denorm_min();
+    const double nan_payload = fieldmath_from_bits(0x7ff8000000000123ull);
+    const double signalling_nan = fieldmath_from_bits(0x7ff0000000000001ull);
+    std::vector<double> values;
+    for (double v : {0.0, denorm, std::nextafter(DBL_MIN, 0.0), DBL_MIN, 0.001, 0.005, 0.2,
+                     std::nextafter(1.0, 0.0), 1.0, std::nextafter(1.0, 2.0), 16.0, std::nextafter(32.0, 0.0),
+                     32.0, std::nextafter(32.0, inf), 200.0, 2147483648.0, DBL_MAX, inf, nan, nan_payload,
+                     signalling_nan}) {
+        values.push_back(v);
+        values.push_back(-v);
+    }
+    return values;
+}
+
+// The sums in place, as values.
+double add_bits(double v, double step) {
+    fieldmath_add_bits(v, step);
+    return v;
+}
+double add_plain(double v, double step) {
+    fieldmath_add_plain(v, step);
+    return v;
+}
+double add(double v, double step) {
+    fieldmath_add(v, step);
+    return v;
+}
+double add_product_bits(double v, double a, double m) {
+    fieldmath_add_product_bits(v, a, m, 0.0 * m);
+    return v;
+}
+double add_product_plain(double v, double a, double m) {
+    fieldmath_add_product_plain(v, a, m);
+    return v;
+}
+double add_product(double v, double a, double m) {
+    fieldmath_add_product(v, a, m, 0.0 * m);
+    return v;
+}
+
+// Equal to the last bit; any NaN for a NaN, whose payload the particles
+// never read.
+bool same(double got, double want) {
+    return fieldmath_bits(got) == fieldmath_bits(want) || (std::isnan(got) && std::isnan(want));
+}
+
+TEST(FieldMath, ComparesOnTheBitsAgreeWithTheFPU) {
+    std::vector<double> values = edge_values();
+    uint64_t seed = 4242;
+    for (int i = 0; i < 20000; i++) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        values.push_back(fieldmath_from_bits(seed));
+    }
+    // The limits are above 0, as the bit path requires: the alpha limit,
+    // its neighbours, and the extremes.
+    const double limits[] = {32.0, std::nextafter(32.0, 0.0), std::nextafter(32.0, 64.0),
+                             std::numeric_limits<double>::denorm_min(), DBL_MIN, 1.0, DBL_MAX,
+                             std::numeric_limits<double>::infinity()};
+    int differing = 0;
+    for (double v : values) {
+        for (double limit : limits)
+            if ((fieldmath_below_positive_bits(v, limit) != fieldmath_below_positive_plain(v, limit) ||
+                 fieldmath_below_positive(v, limit) != (v < limit)) &&
+                differing++ < 10)
+                ADD_FAILURE() << v << " (bits " << std::hex << fieldmath_bits(v) << std::dec << ") below "
+                              << limit << ": " << fieldmath_below_positive_bits(v, limit) << ", the FPU "
+                              << (v < limit);
+        if ((fieldmath_at_or_below_zero_bits(v) != fieldmath_at_or_below_zero_plain(v) ||
+             fieldmath_at_or_below_zero(v) != (v <= 0.0)) &&
+            differing++ < 10)
+            ADD_FAILURE() << v << " (bits " << std::hex << fieldmath_bits(v) << std::dec
+                          << ") at or below 0: " << fieldmath_at_or_below_zero_bits(v) << ", the FPU "
+                          << (v <= 0.0);
+    }
+    EXPECT_EQ(differing, 0);
+    // The cases the bit path singles out.
+    EXPECT_TRUE(fieldmath_below_positive_bits(-0.0, 32.0));
+    EXPECT_FALSE(fieldmath_below_positive_bits(-std::numeric_limits<double>::quiet_NaN(), 32.0));
+    EXPECT_TRUE(fieldmath_at_or_below_zero_bits(-0.0));
+    EXPECT_TRUE(fieldmath_at_or_below_zero_bits(0.0));
+    EXPECT_FALSE(fieldmath_at_or_below_zero_bits(-std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(FieldMath, SumsOnTheBitsAreThePlainSumsToTheLastBit) {
+    const std::vector<double> values = edge_values();
+    // The update's multipliers are frame times in ms: 0, typical ones, a
+    // negative one and the int limits.
+    const double times[] = {0.0, 1.0, 16.0, 33.0, 1000.0, -16.0, 2147483647.0, -2147483648.0};
+    int differing = 0;
+    for (double v : values)
+        for (double a : values) {
+            const double sum = add_bits(v, a);
+            if ((!same(sum, add_plain(v, a)) || !same(add(v, a), v + a)) &&
+                differing++ < 10)
+                ADD_FAILURE() << v << " + " << a << ": " << std::hex << fieldmath_bits(sum) << ", the FPU "
+                              << fieldmath_bits(v + a) << std::dec;
+            for (double m : times) {
+                const double got = add_product_bits(v, a, m);
+                const double want = add_product_plain(v, a, m);
+                if ((!same(got, want) || !same(add_product(v, a, m), v + a * m)) &&
+                    differing++ < 10)
+                    ADD_FAILURE() << v << " + " << a << " * " << m << ": " << std::hex << fieldmath_bits(got)
+                                  << ", the FPU " << fieldmath_bits(want) << std::dec;
+            }
+        }
+    EXPECT_EQ(differing, 0);
+    // Adding +0 turns a -0 into +0; adding -0 keeps it.
+    EXPECT_EQ(fieldmath_bits(add_bits(-0.0, 0.0)), 0u);
+    EXPECT_EQ(fieldmath_bits(add_bits(-0.0, -0.0)), FIELDMATH_SIGN_BIT);
+    EXPECT_EQ(fieldmath_bits(add_product_bits(-0.0, 0.0, -16.0)), FIELDMATH_SIGN_BIT);
+}
+
+// The frame test i < count - 1 over the counts next to whole numbers and
+// the int limits. One cache serves the whole table, so the counts keep
+// pushing each other out of its four entries, as well as being found there.
+TEST(FieldMath, FrameLimitsOnTheBitsAgreeWithThePlainTest) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double counts[] = {
+        0.0, -0.0, std::numeric_limits<double>::denorm_min(), DBL_MIN, 0.5, 1.0, std::nextafter(1.0, 0.0),
+        std::nextafter(1.0, 2.0), 1.5, 2.0, 8.0, std::nextafter(8.0, 0.0), std::nextafter(8.0, 9.0), 10.0,
+        1e9, 2147483647.0, 2147483648.0, std::nextafter(2147483648.0, inf), 2147483649.0, -1.0,
+        -2147483646.0, -2147483646.5, -2147483647.0, std::nextafter(-2147483647.0, 0.0), -2147483648.0,
+        1e300, -1e300, DBL_MAX, -DBL_MAX, inf, -inf, nan, -nan};
+    const int32_t frames[] = {INT32_MIN, INT32_MIN + 1, -2, -1, 0, 1, 6, 7, 8, 9, 10, 999999999,
+                              INT32_MAX - 1, INT32_MAX};
+    FieldFrameLimits by_frame, by_count;
+    int differing = 0;
+    auto check = [&](FieldFrameLimits* limits, int32_t i, double count) {
+        const bool got = fieldmath_below_last_bits(limits, i, count);
+        if ((got != fieldmath_below_last_plain(i, count) || got != (i < count - 1)) && differing++ < 10)
+            ADD_FAILURE() << i << " below " << count << " - 1: " << got << ", the FPU " << (i < count - 1);
+    };
+    for (int32_t i : frames)
+        for (double count : counts) check(&by_frame, i, count);
+    for (double count : counts)
+        for (int32_t i : frames) check(&by_count, i, count);
+    EXPECT_EQ(differing, 0);
+    FieldFrameLimits limits;
+    for (int32_t i : frames)
+        for (double count : counts) EXPECT_EQ(fieldmath_below_last(&limits, i, count), i < count - 1);
 }
 
 }  // namespace

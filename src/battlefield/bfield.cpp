@@ -166,8 +166,8 @@ int clamp_frame(int frame) {
 // bits, and one too far off for an SDL rectangle is skipped, not wrapped.
 void burn_crater(SDL_Surface* crater, int sx, int sy) {
     if (!crater || !background) return;
-    fieldmath_blit(crater, 0, 0, crater->w, crater->h, background, static_cast<int64_t>(sx) - (crater->w >> 1),
-                   static_cast<int64_t>(sy) - (crater->h >> 1));
+    sprite_blit_sdl(crater, 0, 0, crater->w, crater->h, background, static_cast<int64_t>(sx) - (crater->w >> 1),
+                    static_cast<int64_t>(sy) - (crater->h >> 1));
 }
 
 }  // namespace
@@ -260,8 +260,8 @@ void draw_background(SDL_Surface* surface) {
     if (surface->pixels) {
         const int bpp = surface->format->BytesPerPixel;
         const size_t n = static_cast<size_t>(x1 - x0) * static_cast<size_t>(bpp);
-        const Uint8* from = static_cast<const Uint8*>(background->pixels) + fieldmath_offset(y0, background->pitch, x0, bpp);
-        Uint8* to = static_cast<Uint8*>(surface->pixels) + fieldmath_offset(y0, surface->pitch, x0, bpp);
+        const Uint8* from = static_cast<const Uint8*>(background->pixels) + sprite_offset(y0, background->pitch, x0, bpp);
+        Uint8* to = static_cast<Uint8*>(surface->pixels) + sprite_offset(y0, surface->pitch, x0, bpp);
         for (int y = y0; y < y1; y++, from += background->pitch, to += surface->pitch) memcpy(to, from, n);
     }
     if (lock) SDL_UnlockSurface(surface);

@@ -1,9 +1,12 @@
-// Safe number conversions for field coordinates. The shell's pointer is
-// unbounded, so targets, shots and particles can lie anywhere: every double
-// that becomes an int, and every int that becomes a 16-bit SDL rectangle
-// coordinate, goes through these.
+// Safe number conversions for field coordinates, and the double arithmetic
+// the particles do on every frame. The shell's pointer is unbounded, so
+// targets, shots and particles can lie anywhere: every double that becomes
+// an int goes through these (and every int that becomes a 16-bit SDL
+// rectangle coordinate through sprite.h). Each operation has a path on the
+// double's bits, which leaves out the library calls whose result the
+// operands' bits already tell, and a plain one; the two give the same value
+// to the last bit.
 #pragma once
-#include <SDL.h>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,13 +22,27 @@ constexpr bool FIELDMATH_SOFT_FLOAT = true;
 constexpr bool FIELDMATH_SOFT_FLOAT = false;
 #endif
 
+constexpr uint64_t FIELDMATH_SIGN_BIT = 1ull << 63;
+constexpr uint64_t FIELDMATH_INFINITY_BITS = 0x7ff0000000000000ull;
+
+inline uint64_t fieldmath_bits(double v) {
+    uint64_t b;
+    memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline double fieldmath_from_bits(uint64_t b) {
+    double v;
+    memcpy(&v, &b, sizeof v);
+    return v;
+}
+
 // trunc(v) toward zero, saturating at INT_MIN / INT_MAX; NaN gives 0.
 // Worked out on the double's bits: no compare and no convert, each a
 // library call without an FPU. The same int as the cast for every double
 // the cast is defined for.
 inline int fieldmath_trunc_bits(double v) {
-    uint64_t bits;
-    memcpy(&bits, &v, sizeof bits);
+    const uint64_t bits = fieldmath_bits(v);
     const uint32_t hi = static_cast<uint32_t>(bits >> 32), lo = static_cast<uint32_t>(bits);
     const int exponent = static_cast<int>(hi >> 20 & 0x7ff);
     const bool negative = hi >> 31;
@@ -58,8 +75,7 @@ inline int fieldmath_trunc(double v) {
 // several times as long, and every particle emitted needs one. Zeros,
 // subnormals, negatives, infinities and NaN are left to the library.
 inline double fieldmath_sqrt_bits(double x) {
-    uint64_t b;
-    memcpy(&b, &x, sizeof b);
+    const uint64_t b = fieldmath_bits(x);
     const int exponent = static_cast<int>(b >> 52);  // with the sign bit
     if (exponent == 0 || exponent >= 0x7ff) return std::sqrt(x);
     uint64_t m = (b & ((1ull << 52) - 1)) | 1ull << 52;
@@ -96,90 +112,127 @@ inline double fieldmath_sqrt_bits(double x) {
     // the root is never exactly half way (a square with q odd cannot end in
     // m's 54 zero bits). A carry out of the mantissa raises the exponent.
     const uint64_t biased = static_cast<uint64_t>(e / 2 - 26 + 52 + 1023);
-    const uint64_t out = (biased << 52) + ((q64 >> 1) - (1ull << 52)) + (q64 & 1);
-    double y;
-    memcpy(&y, &out, sizeof y);
-    return y;
+    return fieldmath_from_bits((biased << 52) + ((q64 >> 1) - (1ull << 52)) + (q64 & 1));
 }
 
 inline double fieldmath_sqrt(double x) {
     return FIELDMATH_SOFT_FLOAT ? fieldmath_sqrt_bits(x) : std::sqrt(x);
 }
 
+// v < limit, for a limit above 0: positive doubles order as their bits do,
+// every negative one (and -0) lies below, NaN nowhere.
+inline bool fieldmath_below_positive_bits(double v, double limit) {
+    const uint64_t b = fieldmath_bits(v);
+    if (b & FIELDMATH_SIGN_BIT) return (b & ~FIELDMATH_SIGN_BIT) <= FIELDMATH_INFINITY_BITS;
+    return b < fieldmath_bits(limit);
+}
+
+inline bool fieldmath_below_positive_plain(double v, double limit) {
+    return v < limit;
+}
+
+inline bool fieldmath_below_positive(double v, double limit) {
+    return FIELDMATH_SOFT_FLOAT ? fieldmath_below_positive_bits(v, limit)
+                                : fieldmath_below_positive_plain(v, limit);
+}
+
+// v <= 0.0: +0, or the sign bit set on anything but a NaN.
+inline bool fieldmath_at_or_below_zero_bits(double v) {
+    const uint64_t b = fieldmath_bits(v);
+    return b == 0 || ((b & FIELDMATH_SIGN_BIT) && (b & ~FIELDMATH_SIGN_BIT) <= FIELDMATH_INFINITY_BITS);
+}
+
+inline bool fieldmath_at_or_below_zero_plain(double v) {
+    return v <= 0.0;
+}
+
+inline bool fieldmath_at_or_below_zero(double v) {
+    return FIELDMATH_SOFT_FLOAT ? fieldmath_at_or_below_zero_bits(v) : fieldmath_at_or_below_zero_plain(v);
+}
+
+// v += step where step is often +0: adding +0 changes nothing but a -0,
+// which becomes +0, and needs no addition. In place, as the particles'
+// fields are updated: a field left as it was is not written.
+inline void fieldmath_add_bits(double& v, double step) {
+    if (fieldmath_bits(step) != 0)
+        v += step;
+    else if (fieldmath_bits(v) == FIELDMATH_SIGN_BIT)
+        v = 0.0;
+}
+
+inline void fieldmath_add_plain(double& v, double step) {
+    v += step;
+}
+
+inline void fieldmath_add(double& v, double step) {
+    if (FIELDMATH_SOFT_FLOAT)
+        fieldmath_add_bits(v, step);
+    else
+        fieldmath_add_plain(v, step);
+}
+
+// v += a * m; for a = +0 the product is zero_product, which the caller has
+// worked out once as 0.0 * m.
+inline void fieldmath_add_product_bits(double& v, double a, double m, double zero_product) {
+    if (fieldmath_bits(a) != 0)
+        v += a * m;
+    else
+        fieldmath_add_bits(v, zero_product);
+}
+
+inline void fieldmath_add_product_plain(double& v, double a, double m) {
+    v += a * m;
+}
+
+inline void fieldmath_add_product(double& v, double a, double m, double zero_product) {
+    if (FIELDMATH_SOFT_FLOAT)
+        fieldmath_add_product_bits(v, a, m, zero_product);
+    else
+        fieldmath_add_product_plain(v, a, m);
+}
+
+// i < count - 1 for an int i. The bit path keeps, for the few counts in use,
+// the least int that fails the test, found by the count's bits; a caller
+// keeps one FieldFrameLimits for a pass over many tests.
+struct FieldFrameLimit {
+    uint64_t count_bits;
+    int64_t first_failing;  // ints from here on are not below count - 1
+};
+struct FieldFrameLimits {
+    FieldFrameLimit entries[4];
+    int used = 0;
+};
+
+inline int64_t fieldmath_first_failing(double count) {
+    const double last = count - 1;
+    if (!(last == last)) return INT64_MIN;  // NaN: no int is below it
+    if (last > 2147483647.0) return INT64_MAX;
+    if (last <= -2147483648.0) return INT64_MIN;
+    // The least int t with t >= last.
+    const int t = static_cast<int>(last);
+    return static_cast<double>(t) < last ? int64_t{t} + 1 : int64_t{t};
+}
+
+inline bool fieldmath_below_last_bits(FieldFrameLimits* limits, int32_t i, double count) {
+    const uint64_t b = fieldmath_bits(count);
+    for (int k = 0; k < limits->used; k++)
+        if (limits->entries[k].count_bits == b) return i < limits->entries[k].first_failing;
+    const FieldFrameLimit e = {b, fieldmath_first_failing(count)};
+    limits->entries[limits->used < 4 ? limits->used++ : 3] = e;
+    return i < e.first_failing;
+}
+
+inline bool fieldmath_below_last_plain(int32_t i, double count) {
+    return i < count - 1;
+}
+
+inline bool fieldmath_below_last(FieldFrameLimits* limits, int32_t i, double count) {
+    return FIELDMATH_SOFT_FLOAT ? fieldmath_below_last_bits(limits, i, count)
+                                : fieldmath_below_last_plain(i, count);
+}
+
 inline int fieldmath_clamp(int64_t v) {
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
-}
-
-// SDL_Rect holds 16-bit positions: a destination outside that range would
-// wrap around onto the screen instead of being clipped away.
-inline bool fieldmath_fits_rect(int64_t x, int64_t y) {
-    return static_cast<uint64_t>(x) + 32768u <= UINT16_MAX && static_cast<uint64_t>(y) + 32768u <= UINT16_MAX;
-}
-
-// SDL's clipping blit of (sx, sy, w, h) of src to (dx, dy); a destination
-// too far away to fit an SDL_Rect is off every surface and is skipped.
-inline void fieldmath_blit(SDL_Surface* src, int sx, int sy, int w, int h, SDL_Surface* dst, int64_t dx,
-                           int64_t dy) {
-    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
-    if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
-    SDL_Rect s{static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-    SDL_Rect d{static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
-    SDL_UpperBlit(src, &s, dst, &d);
-}
-
-// One blit's rectangles: source corner and size, destination corner. In 64
-// bits, so that no surface size or corner near the int limits can overflow
-// the clipping sums.
-struct FieldBlit {
-    int64_t sx, sy, w, h, dx, dy;
-};
-
-// SDL_UpperBlit's clipping, for the direct drawing paths that must touch
-// exactly the pixels SDL would: SDL keeps the destination corner in its
-// rectangle's 16 bits, and so does this. False when nothing is left to draw;
-// otherwise the result lies inside the source and the target's clip.
-inline bool fieldmath_clip(const SDL_Surface* src, const SDL_Surface* dst, FieldBlit* c) {
-    int64_t sx = c->sx, sy = c->sy, w = c->w, h = c->h;
-    Sint16 dx = static_cast<Sint16>(c->dx), dy = static_cast<Sint16>(c->dy);
-    if (sx < 0) {
-        w += sx;
-        dx = static_cast<Sint16>(dx - sx);
-        sx = 0;
-    }
-    if (src->w - sx < w) w = src->w - sx;
-    if (sy < 0) {
-        h += sy;
-        dy = static_cast<Sint16>(dy - sy);
-        sy = 0;
-    }
-    if (src->h - sy < h) h = src->h - sy;
-    const SDL_Rect& clip = dst->clip_rect;
-    int64_t d = clip.x - static_cast<int64_t>(dx);
-    int64_t x = dx, y = dy;
-    if (d > 0) {
-        w -= d;
-        x += d;
-        sx += d;
-    }
-    d = x + w - clip.x - clip.w;
-    if (d > 0) w -= d;
-    d = clip.y - y;
-    if (d > 0) {
-        h -= d;
-        y += d;
-        sy += d;
-    }
-    d = y + h - clip.y - clip.h;
-    if (d > 0) h -= d;
-    if (w <= 0 || h <= 0) return false;
-    *c = {sx, sy, w, h, x, y};
-    return true;
-}
-
-// Byte offset of pixel (x, y) in rows of `pitch` bytes, in 64 bits: row
-// times pitch overflows an int on a large enough surface.
-inline int64_t fieldmath_offset(int64_t y, int64_t pitch, int64_t x, int64_t bytes_per_pixel) {
-    return y * pitch + x * bytes_per_pixel;
 }

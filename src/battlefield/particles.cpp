@@ -7,6 +7,7 @@
 
 #include "../data/data.h"
 #include "fieldmath.h"
+#include "sprite.h"
 
 const Vector particle_wind = {-0.005, 0.0, 0.0};
 const Vector particle_gravity = {0.0, 0.0, -0.001};
@@ -133,84 +134,6 @@ void vector_set_length(Vector* v, double length) {
 
 namespace {
 
-// Without an FPU every double operation is a library call. There the update
-// below leaves out the ones whose result is known from the operands' bits
-// alone, and compares on the bits; every value it stores is the one the
-// plain arithmetic would store. With an FPU it does the plain arithmetic.
-inline uint64_t bits_of(double v) {
-    uint64_t b;
-    memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-constexpr uint64_t SIGN_BIT = 1ull << 63;
-constexpr uint64_t INFINITY_BITS = 0x7ff0000000000000ull;
-
-// v < limit, for a limit above 0: positive doubles order as their bits do,
-// every negative one (and -0) lies below, NaN nowhere.
-inline bool below_positive(double v, double limit) {
-    if (!FIELDMATH_SOFT_FLOAT) return v < limit;
-    const uint64_t b = bits_of(v);
-    if (b & SIGN_BIT) return (b & ~SIGN_BIT) <= INFINITY_BITS;
-    return b < bits_of(limit);
-}
-
-// v <= 0.0.
-inline bool at_or_below_zero(double v) {
-    if (!FIELDMATH_SOFT_FLOAT) return v <= 0.0;
-    const uint64_t b = bits_of(v);
-    return b == 0 || ((b & SIGN_BIT) && (b & ~SIGN_BIT) <= INFINITY_BITS);
-}
-
-// v += step where step may be +0: adding +0 changes nothing but a -0,
-// which becomes +0.
-inline void add(double& v, double step) {
-    if (!FIELDMATH_SOFT_FLOAT || bits_of(step) != 0)
-        v += step;
-    else if (bits_of(v) == SIGN_BIT)
-        v = 0.0;
-}
-
-// v += a * dms; for a = +0 the product is zero_product (0.0 * dms), known
-// before the loop.
-inline void add_product(double& v, double a, double dms, double zero_product) {
-    if (!FIELDMATH_SOFT_FLOAT || bits_of(a) != 0)
-        v += a * dms;
-    else
-        add(v, zero_product);
-}
-
-// frame < frame_count - 1 for the few frame counts in use, each worked out
-// once per update as the least int frame that fails the test.
-struct FrameLimit {
-    uint64_t count_bits;
-    int64_t first_failing;  // frames from here on are not below count - 1
-};
-struct FrameLimits {
-    FrameLimit entries[4];
-    int used = 0;
-};
-
-int64_t first_failing_frame(double count) {
-    const double last = count - 1;
-    if (!(last == last)) return INT64_MIN;  // NaN: no frame is below it
-    if (last > 2147483647.0) return INT64_MAX;
-    if (last <= -2147483648.0) return INT64_MIN;
-    // The least int t with t >= last.
-    const int t = static_cast<int>(last);
-    return static_cast<double>(t) < last ? int64_t{t} + 1 : int64_t{t};
-}
-
-inline bool below_last(FrameLimits* limits, int32_t frame, double count) {
-    if (!FIELDMATH_SOFT_FLOAT) return frame < count - 1;
-    const uint64_t b = bits_of(count);
-    for (int i = 0; i < limits->used; i++)
-        if (limits->entries[i].count_bits == b) return frame < limits->entries[i].first_failing;
-    const FrameLimit e = {b, first_failing_frame(count)};
-    limits->entries[limits->used < 4 ? limits->used++ : 3] = e;
-    return frame < e.first_failing;
-}
-
 // The last frame reached: a burst drifts off slowly in a new direction, an
 // animated particle keeps its velocity.
 void end_animation(Particle& p) {
@@ -257,33 +180,33 @@ void particles_update(int ms) {
     const Vector wind_step = {particle_wind.x * dms, particle_wind.y * dms, particle_wind.z * dms};
     const Vector gravity_step = {particle_gravity.x * dms, particle_gravity.y * dms, particle_gravity.z * dms};
     const double zero_product = 0.0 * dms;
-    FrameLimits limits;
+    FieldFrameLimits limits;
     for (int i = 0; i < particle_count;) {
         Particle& p = particles[i];
         const int32_t kind = p.kind;
         if (kind != PARTICLE_BURST && kind != PARTICLE_ANIMATED) {
-            add_product(p.alpha, p.fade, dms, zero_product);
-            if (below_positive(p.alpha, 32.0)) {
+            fieldmath_add_product(p.alpha, p.fade, dms, zero_product);
+            if (fieldmath_below_positive(p.alpha, 32.0)) {
                 particles[i] = particles[--particle_count];
                 continue;  // the moved particle is updated in this pass too
             }
         }
-        add_product(p.pos.x, p.vel.x, dms, zero_product);
-        add_product(p.pos.y, p.vel.y, dms, zero_product);
-        add_product(p.pos.z, p.vel.z, dms, zero_product);
+        fieldmath_add_product(p.pos.x, p.vel.x, dms, zero_product);
+        fieldmath_add_product(p.pos.y, p.vel.y, dms, zero_product);
+        fieldmath_add_product(p.pos.z, p.vel.z, dms, zero_product);
 
-        if (below_last(&limits, p.frame, p.frame_count)) {
-            add_product(p.frame_pos, p.frame_speed, dms, zero_product);
+        if (fieldmath_below_last(&limits, p.frame, p.frame_count)) {
+            fieldmath_add_product(p.frame_pos, p.frame_speed, dms, zero_product);
             p.frame = fieldmath_trunc(p.frame_pos);
-            if (!below_last(&limits, p.frame, p.frame_count)) end_animation(p);
+            if (!fieldmath_below_last(&limits, p.frame, p.frame_count)) end_animation(p);
         }
 
         if (p.wind && p.kind != PARTICLE_BURST && p.kind != PARTICLE_LANDED) {
             const Vector step =
                 p.wind == &particle_wind ? wind_step : Vector{p.wind->x * dms, p.wind->y * dms, p.wind->z * dms};
-            add(p.pos.x, step.x);
-            add(p.pos.y, step.y);
-            add(p.pos.z, step.z);
+            fieldmath_add(p.pos.x, step.x);
+            fieldmath_add(p.pos.y, step.y);
+            fieldmath_add(p.pos.z, step.z);
         }
 
         if (p.kind == PARTICLE_BALLISTIC) {
@@ -291,11 +214,11 @@ void particles_update(int ms) {
                 const Vector step = p.gravity == &particle_gravity
                                         ? gravity_step
                                         : Vector{p.gravity->x * dms, p.gravity->y * dms, p.gravity->z * dms};
-                add(p.vel.x, step.x);
-                add(p.vel.y, step.y);
-                add(p.vel.z, step.z);
+                fieldmath_add(p.vel.x, step.x);
+                fieldmath_add(p.vel.y, step.y);
+                fieldmath_add(p.vel.z, step.z);
             }
-            if (at_or_below_zero(p.pos.z)) land(p);
+            if (fieldmath_at_or_below_zero(p.pos.z)) land(p);
         }
         i++;
     }
@@ -306,13 +229,13 @@ namespace {
 // Where particle p goes: source rectangle and destination as SDL would be
 // handed them. False when the destination lies beyond what a 16-bit SDL
 // rectangle can hold: such a particle is far off every surface.
-using Placement = FieldBlit;
+using Placement = SpriteBlit;
 
 inline bool place(const Particle& p, int ox, int oy, Placement* out) {
     const int64_t sx = static_cast<int64_t>(p.src_x) + static_cast<int64_t>(p.w) * p.frame;
     const int64_t dx = static_cast<int64_t>(fieldmath_trunc(p.pos.x)) - ox;
     const int64_t dy = static_cast<int64_t>(fieldmath_trunc(p.pos.y)) - (fieldmath_trunc(p.pos.z) >> 1) - oy;
-    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, p.src_y)) return false;
+    if (!sprite_fits_rect(dx, dy) || !sprite_fits_rect(sx, p.src_y)) return false;
     if (static_cast<uint32_t>(p.w) > UINT16_MAX || static_cast<uint32_t>(p.h) > UINT16_MAX) return false;
     *out = {sx, p.src_y, p.w, p.h, dx, dy};
     return true;
@@ -371,7 +294,7 @@ void spread_pixels_of(const SDL_Surface* sheet) {
     const Uint32 key = sheet->format->colorkey;
     auto row_of = [sheet](int y) {
         return reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sheet->pixels) +
-                                               fieldmath_offset(y, sheet->pitch, 0, 2));
+                                               sprite_offset(y, sheet->pitch, 0, 2));
     };
     bool same = sheet->w == spread_w && sheet->h == spread_h && key == spread_key;
     for (int y = 0; same && y < sheet->h; y++) same = memcmp(row_of(y), spread_from.data() + y * w, w * 2) == 0;
@@ -450,9 +373,9 @@ int draw_direct(SDL_Surface* sheet, SDL_Surface* target, int from, int ox, int o
         // away; only the rest needs its clipping.
         const bool whole = c.sx >= 0 && c.sy >= 0 && c.sx + c.w <= sw && c.sy + c.h <= sh && c.dx >= clip_x0 &&
                            c.dy >= clip_y0 && c.dx + c.w <= clip_x1 && c.dy + c.h <= clip_y1;
-        if (!whole && !fieldmath_clip(sheet, target, &c)) continue;
-        const Uint32* src = sheet_pixels + fieldmath_offset(c.sy, sw, c.sx, 1);
-        Uint8* dst = target_pixels + fieldmath_offset(c.dy, tpitch, c.dx, 2);
+        if (!whole && !sprite_clip(sheet, target, &c)) continue;
+        const Uint32* src = sheet_pixels + sprite_offset(c.sy, sw, c.sx, 1);
+        Uint8* dst = target_pixels + sprite_offset(c.dy, tpitch, c.dx, 2);
         const int w = static_cast<int>(c.w), h = static_cast<int>(c.h);
         // Only a square frame of a block's size takes the block: a frame of
         // another shape must not get one wider or shorter than itself.

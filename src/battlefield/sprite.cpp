@@ -1,7 +1,5 @@
 #include "sprite.h"
 
-#include "fieldmath.h"
-
 bool sprite_same_format(const SDL_Surface* a, const SDL_Surface* b) {
     const SDL_PixelFormat* f = a->format;
     const SDL_PixelFormat* g = b->format;
@@ -41,17 +39,17 @@ void copy_keyed_row(const Uint16* __restrict from, Uint16* __restrict to, int n,
 // pixels of a unit or a tree; between plain 16-bit surfaces of one format
 // the same pixels are copied here, clipped as SDL_UpperBlit clips.
 void sprite_blit(SDL_Surface* src, int64_t sx, int64_t sy, int w, int h, SDL_Surface* dst, int64_t dx, int64_t dy) {
-    if (!fieldmath_fits_rect(dx, dy) || !fieldmath_fits_rect(sx, sy)) return;
+    if (!sprite_fits_rect(dx, dy) || !sprite_fits_rect(sx, sy)) return;
     if (w < 0 || h < 0 || w > UINT16_MAX || h > UINT16_MAX) return;
     if (!plain_keyed_pair(src, dst)) {
-        fieldmath_blit(src, static_cast<int>(sx), static_cast<int>(sy), w, h, dst, dx, dy);
+        sprite_blit_sdl(src, static_cast<int>(sx), static_cast<int>(sy), w, h, dst, dx, dy);
         return;
     }
-    FieldBlit blit{sx, sy, w, h, dx, dy};
-    if (!fieldmath_clip(src, dst, &blit)) return;
+    SpriteBlit blit{sx, sy, w, h, dx, dy};
+    if (!sprite_clip(src, dst, &blit)) return;
     const Uint32 key = src->format->colorkey;
-    const Uint8* from = static_cast<const Uint8*>(src->pixels) + fieldmath_offset(blit.sy, src->pitch, blit.sx, 2);
-    Uint8* to = static_cast<Uint8*>(dst->pixels) + fieldmath_offset(blit.dy, dst->pitch, blit.dx, 2);
+    const Uint8* from = static_cast<const Uint8*>(src->pixels) + sprite_offset(blit.sy, src->pitch, blit.sx, 2);
+    Uint8* to = static_cast<Uint8*>(dst->pixels) + sprite_offset(blit.dy, dst->pitch, blit.dx, 2);
     const int cw = static_cast<int>(blit.w);
     for (int64_t r = 0; r < blit.h; r++, from += src->pitch, to += dst->pitch)
         copy_keyed_row(reinterpret_cast<const Uint16*>(from), reinterpret_cast<Uint16*>(to), cw,

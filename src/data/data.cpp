@@ -17,6 +17,7 @@
 #include "../gp2x_joystick/gp2x_joystick.h"
 #include "../main/kestrin.h"
 #include "../battlefield/shots.h"
+#include "data_headers.h"
 
 SDL_Surface *img_ground = nullptr, *img_particles = nullptr, *img_crater = nullptr,
             *img_small_crater = nullptr, *img_units = nullptr, *img_trees = nullptr,
@@ -151,9 +152,11 @@ void refuse_on_fault(SDL_RWops* rw, const std::string& fault) {
     fail_with(fault.c_str());
 }
 
-SDL_Surface* load_image(const char* name) {
+// By the table's row, not by name: no picture can miss its size check.
+SDL_Surface* load_image(DataImage which) {
+    const DataImageNeed& need = data_image_needs[which];
+    const char* name = need.file;
     SDL_RWops* rw = open_resource("gfx", name);
-    const DataImageNeed& need = data_image_need(name);
     Uint8 head[DATA_BMP_HEAD_BYTES];
     refuse_on_fault(rw, data_bmp_fault(head, read_head(rw, head, sizeof head), need));
     SDL_Surface* raw = SDL_LoadBMP_RW(rw, 1);
@@ -194,14 +197,14 @@ void key_top_left(SDL_Surface* s) {
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, key);
 }
 
-BitmapFont* load_font(const char* name) {
+BitmapFont* load_font(DataImage which) {
     BitmapFont* font = static_cast<BitmapFont*>(calloc(1, sizeof(BitmapFont)));
     if (!font) {
         printf("out of memory\n");
         fflush(stdout);
         exit(1);
     }
-    font->surface = load_image(name);
+    font->surface = load_image(which);
     PrepareFont2(font);
     font_count++;
     return font;
@@ -259,155 +262,7 @@ constexpr char EMPTY_CURSOR_PICTURE[] =
 static_assert(sizeof EMPTY_CURSOR_PICTURE == DATA_CURSOR_PICTURE_SIZE + 1,
               "a cursor picture is 16 rows of 16 characters");
 
-Uint16 le16(const Uint8* p) {
-    return static_cast<Uint16>(p[0] | p[1] << 8);
-}
-
-Uint32 le32(const Uint8* p) {
-    return static_cast<Uint32>(p[0]) | static_cast<Uint32>(p[1]) << 8 | static_cast<Uint32>(p[2]) << 16 |
-           static_cast<Uint32>(p[3]) << 24;
-}
-
-// A font's marker row bounds the 94 glyphs '!' to '~' with 95 marker runs;
-// two runs touch unless a glyph column lies between them.
-constexpr int FONT_MIN_W = 95 + 94;
-constexpr int FONT_MIN_H = 2;  // the marker row and one glyph row
-
-// In load order. The sizes are those of the rectangles the drawing code
-// cuts from each sheet.
-constexpr DataImageNeed IMAGE_NEEDS[] = {
-    {"ground.bmp", 1, 1},
-    {"particles.bmp", 48, 36},  // the large cloud: 8 frames of 6x6 from (0, 30)
-    {"crater.bmp", 1, 1},
-    {"small_crater.bmp", 1, 1},
-    // Soldiers: 5 frames of 12 by 8 facing rows of 12; the tank 13x22 at
-    // (0, 128), the jeep 12x18 at (13, 128).
-    {"units.bmp", 60, 150},
-    {"trees.bmp", 38, 46},  // 38x23, green above burnt
-    {"shots.bmp", 10, 12},  // the large grenade, 6x6 at (4, 0), over its shadow
-    {"ammo.bmp", 1, 6},     // six clip frames stacked
-    {"logo.bmp", 1, 1},
-    {"icons.bmp", 90, 30},  // three 30x30 icons side by side
-    {"cursors.bmp", 4, 1},  // four frames side by side
-    {"gun.bmp", 9, 1},      // nine direction frames side by side
-    {"ft_red.bmp", FONT_MIN_W, FONT_MIN_H},
-    {"ft_yellow.bmp", FONT_MIN_W, FONT_MIN_H},
-    {"ft_red14.bmp", FONT_MIN_W, FONT_MIN_H},
-    {"ft_neon.bmp", FONT_MIN_W, FONT_MIN_H},
-};
-static_assert(sizeof IMAGE_NEEDS / sizeof IMAGE_NEEDS[0] == DATA_IMAGE_FILES, "one row per picture file");
-
-// SDL 1.2 reads a BMP's header field by field without noticing where the
-// file ends, so a field beyond it holds whatever was on SDL's stack: the
-// file header, the info header (12 bytes in the OS/2 form, 40 otherwise),
-// and the three colour masks that follow it for BI_BITFIELDS.
-size_t bmp_header_bytes(const Uint8* bytes, size_t size) {
-    if (size < 18) return 18;
-    if (le32(bytes + 14) == 12) return 14 + 12;
-    if (size >= 34 && le32(bytes + 30) == 3) return DATA_BMP_HEAD_BYTES;
-    return 14 + 40;
-}
-
-// A 16-byte format chunk: tag, channels, rate, bytes per second, block
-// alignment, bits per sample.
-constexpr Uint32 WAV_FORMAT_BYTES = 16;
-
-std::string wav_format_fault(const Uint8* f, Uint32 length, uint64_t available) {
-    char text[96];
-    if (length < WAV_FORMAT_BYTES) {
-        snprintf(text, sizeof text, "format chunk of %u bytes, needs %u", static_cast<unsigned>(length),
-                 static_cast<unsigned>(WAV_FORMAT_BYTES));
-        return text;
-    }
-    if (available < WAV_FORMAT_BYTES) return "format chunk cut short";
-    const unsigned tag = le16(f), channels = le16(f + 2), bits = le16(f + 14);
-    const Uint32 rate = le32(f + 4);
-    if (tag != 1) {
-        snprintf(text, sizeof text, "sample format 0x%04x, needs PCM (0x0001)", tag);
-    } else if (channels < 1 || channels > 2) {
-        snprintf(text, sizeof text, "%u channels, needs 1 or 2", channels);
-    } else if (rate < DATA_WAV_RATE_MIN || rate > DATA_WAV_RATE_MAX) {
-        snprintf(text, sizeof text, "rate of %lu Hz, needs %lu to %lu", static_cast<unsigned long>(rate),
-                 static_cast<unsigned long>(DATA_WAV_RATE_MIN),
-                 static_cast<unsigned long>(DATA_WAV_RATE_MAX));
-    } else if (bits != 8 && bits != 16) {
-        snprintf(text, sizeof text, "%u bits per sample, needs 8 or 16", bits);
-    } else {
-        return "";
-    }
-    return text;
-}
-
 }  // namespace
-
-const DataImageNeed* const data_image_needs = IMAGE_NEEDS;
-
-const DataImageNeed& data_image_need(const char* file) {
-    static constexpr DataImageNeed any = {"", 1, 1};
-    for (const DataImageNeed& n : IMAGE_NEEDS)
-        if (strcmp(n.file, file) == 0) return n;
-    return any;
-}
-
-bool data_bmp_size(const Uint8* bytes, size_t size, int* w, int* h) {
-    if (size < 18 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    // As SDL 1.2 reads it: an OS/2 header of 12 bytes has 16-bit unsigned
-    // sizes, every other header 32-bit signed ones.
-    if (le32(bytes + 14) == 12) {
-        if (size < 22) return false;
-        *w = le16(bytes + 18);
-        *h = le16(bytes + 20);
-        return true;
-    }
-    if (size < 26) return false;
-    *w = static_cast<Sint32>(le32(bytes + 18));
-    *h = static_cast<Sint32>(le32(bytes + 22));
-    return true;
-}
-
-std::string data_image_size_fault(int w, int h, const DataImageNeed& need) {
-    char text[96];
-    if (w > DATA_IMAGE_MAX_SIDE || h > DATA_IMAGE_MAX_SIDE)
-        snprintf(text, sizeof text, "picture of %ix%i pixels, at most %ix%i", w, h, DATA_IMAGE_MAX_SIDE,
-                 DATA_IMAGE_MAX_SIDE);
-    else if (w < need.min_w || h < need.min_h)
-        snprintf(text, sizeof text, "picture of %ix%i pixels, needs at least %ix%i", w, h, need.min_w,
-                 need.min_h);
-    else
-        return "";
-    return text;
-}
-
-std::string data_bmp_fault(const Uint8* bytes, size_t size, const DataImageNeed& need) {
-    // Anything but a BMP SDL refuses with its own reason.
-    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M') return "";
-    int w, h;
-    if (size < bmp_header_bytes(bytes, size) || !data_bmp_size(bytes, size, &w, &h))
-        return "BMP header cut short";
-    return data_image_size_fault(w, h, need);
-}
-
-std::string data_wav_fault(const Uint8* bytes, size_t size) {
-    if (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0)
-        return "not a RIFF WAVE file";
-    // SDL 1.2 steps over a chunk by its stated size; the RIFF rule, which
-    // newer loaders follow, pads an odd size to even. After an odd chunk
-    // the two walks part, so each must reach a format chunk, and a good one.
-    for (const bool pad : {false, true}) {
-        uint64_t at = 12;
-        for (;;) {
-            if (at + 8 > size) return "no format chunk";
-            const Uint32 length = le32(bytes + at + 4);
-            if (memcmp(bytes + at, "fmt ", 4) == 0) {
-                const std::string fault = wav_format_fault(bytes + at + 8, length, size - at - 8);
-                if (!fault.empty()) return fault;
-                break;
-            }
-            at += 8 + static_cast<uint64_t>(length) + (pad ? (length & 1) : 0);
-        }
-    }
-    return "";
-}
 
 void data_cursor_bits(const char* picture, Uint8 data[DATA_CURSOR_BYTES],
                       Uint8 mask[DATA_CURSOR_BYTES]) {
@@ -438,44 +293,44 @@ bool data_dir_holds_all(const std::string& dir) {
 
 void data_load() {
     load_dir = gp2x_data_dir();
-    img_ground = load_image("ground.bmp");
-    img_particles = load_image("particles.bmp");
+    img_ground = load_image(DATA_IMG_GROUND);
+    img_particles = load_image(DATA_IMG_PARTICLES);
     key_black(img_particles);
-    img_crater = load_image("crater.bmp");
+    img_crater = load_image(DATA_IMG_CRATER);
     key_black(img_crater);
     SDL_SetAlpha(img_crater, SDL_SRCALPHA | SDL_RLEACCEL, 196);
-    img_small_crater = load_image("small_crater.bmp");
+    img_small_crater = load_image(DATA_IMG_SMALL_CRATER);
     key_black(img_small_crater);
     SDL_SetAlpha(img_small_crater, SDL_SRCALPHA | SDL_RLEACCEL, 196);
-    img_units = load_image("units.bmp");
+    img_units = load_image(DATA_IMG_UNITS);
     key_black(img_units);
-    img_trees = load_image("trees.bmp");
+    img_trees = load_image(DATA_IMG_TREES);
     key_black(img_trees);
-    img_shots = load_image("shots.bmp");
+    img_shots = load_image(DATA_IMG_SHOTS);
     key_black(img_shots);
-    img_ammo = load_image("ammo.bmp");
+    img_ammo = load_image(DATA_IMG_AMMO);
     key_black(img_ammo);
     ammo_w = img_ammo->w;
     ammo_h = img_ammo->h / 6;
-    img_logo = load_image("logo.bmp");
+    img_logo = load_image(DATA_IMG_LOGO);
     key_top_left(img_logo);
-    img_icons = load_image("icons.bmp");
+    img_icons = load_image(DATA_IMG_ICONS);
     img_black = create_image(screen->w, screen->h);
     SDL_SetAlpha(img_black, SDL_SRCALPHA | SDL_RLEACCEL, 128);
     background = create_image(screen->w, screen->h);
-    img_cursors = load_image("cursors.bmp");
+    img_cursors = load_image(DATA_IMG_CURSORS);
     key_black(img_cursors);
     cursor_w = img_cursors->w / 4;
-    img_gun = load_image("gun.bmp");
+    img_gun = load_image(DATA_IMG_GUN);
     key_top_left(img_gun);
     gun_w = img_gun->w / 9;
     gun_h = img_gun->h;
 
-    ft_main = load_font("ft_red.bmp");
-    ft_chart = load_font("ft_red.bmp");
-    ft_chart_highlight = load_font("ft_yellow.bmp");
-    ft_help = load_font("ft_red14.bmp");
-    ft_copyright = load_font("ft_neon.bmp");
+    ft_main = load_font(DATA_FT_RED);
+    ft_chart = load_font(DATA_FT_RED);
+    ft_chart_highlight = load_font(DATA_FT_YELLOW);
+    ft_help = load_font(DATA_FT_RED14);
+    ft_copyright = load_font(DATA_FT_NEON);
     ft_menu = ft_chart;
     ft_menu_highlight = ft_chart_highlight;
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/data.h"
+#include "data/data_headers.h"
 
 namespace {
 
