@@ -12,7 +12,7 @@ ARM_BENCH_FRAMES ?= 300
 # own (a death test that insists on the threadsafe style), and the ones that
 # run the host's data tools (not built in a cross build). There is no binfmt
 # here, so an exec'd ARM program is one the host kernel cannot start.
-ARM_CTEST_SKIP ?= ^(EveryDataFile/MissingFile|DamagedFile|BadChart|ChartKill|Endings/OutsideEnd|ShellRun\.StartUpFailure|NameEntry|Art\.GeneratorIsDeterministic|Sounds\.GeneratorIsDeterministic|BitmapFontTest\.PrepareWithoutSurfaceEndsTheProgram)
+ARM_CTEST_SKIP ?= ^(EveryDataFile/MissingFile|NotAFile|DamagedFile|BadChart|ChartKill|Endings/OutsideEnd|ShellRun\.StartUpFailure|NameEntry|Art\.GeneratorIsDeterministic|Sounds\.GeneratorIsDeterministic|BitmapFontTest\.PrepareWithoutSurfaceEndsTheProgram)
 ARM_CTEST_EXCLUDE ?= -LE e2e -E "$(ARM_CTEST_SKIP)"
 
 ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
