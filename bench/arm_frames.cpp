@@ -104,10 +104,18 @@ void stage_hook(int stage) {
 }
 
 LoadsFrameTimes times = LOADS_FIXED_TIMES;
-long frame_index = 0;  // of the load running now, for its frame time
 
-void next_frame() {
-    loads_frame(loads_frame_ms(times, frame_index++));
+// Frames of the battle; each frame's time is looked up before its mark.
+template <typename Prepare>
+void run_frames(int load, long frames, Prepare prepare) {
+    for (long i = 0; i < frames; i++) {
+        prepare();
+        const int ms = loads_frame_ms(times, i);
+        mark(2 * load - 1);
+        loads_frame(ms);
+        mark(2 * load);
+    }
+    done(load, frames);
 }
 
 template <size_t N, typename Prepare>
@@ -118,10 +126,9 @@ void run_pieces(const LoadsPiece (&pieces)[N], int first_load, long frames, Prep
             if (pieces[i].stages & loads_stage(s)) stage_load[s] = first_load + static_cast<int>(i);
     }
     bfield_stage_hook = stage_hook;
-    frame_index = 0;
     for (long i = 0; i < frames; i++) {
         prepare();
-        next_frame();
+        loads_frame(loads_frame_ms(times, i));
     }
     bfield_stage_hook = nullptr;
     for (size_t i = 0; i < N; i++) done(first_load + static_cast<int>(i), frames);
@@ -208,15 +215,13 @@ int main(int argc, char** argv) {
     run_load(LOAD_SDL_BLIT, frames, nothing, loads_floor);
 
     loads_typical_start(times);
-    frame_index = 0;
-    run_load(LOAD_TYPICAL, typical_frames, nothing, next_frame);
+    run_frames(LOAD_TYPICAL, typical_frames, nothing);
     loads_typical_start(times);
     run_pieces(LOADS_TYPICAL_PIECES, LOAD_TYPICAL_PIECES, typical_frames, nothing);
     run_present(frames);
 
     loads_saturated_start(times);
-    frame_index = 0;
-    run_load(LOAD_SATURATED, frames, loads_saturate, next_frame);
+    run_frames(LOAD_SATURATED, frames, loads_saturate);
     loads_saturated_start(times);
     run_pieces(LOADS_SATURATED_PIECES, LOAD_SATURATED_PIECES, frames, loads_saturate);
 
@@ -224,8 +229,9 @@ int main(int argc, char** argv) {
     long particles = 0;
     const long hard_frames = loads_frames_in(times, LOADS_HARD_MS);
     for (long i = 0; i < hard_frames; i++) {
+        const int ms = loads_frame_ms(times, i);
         mark(2 * LOAD_HARD - 1);
-        loads_hard_frame(loads_frame_ms(times, i));
+        loads_hard_frame(ms);
         mark(2 * LOAD_HARD);
         particles += particle_count;
     }
