@@ -21,6 +21,7 @@ ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
 ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
 	-DKESTRIN_ARM_SYSROOT=$(ARM_SYSROOT_ABS) -DKESTRIN_HOST_DATA_DIR=$(abspath $(BUILD))/data
 ARM_QEMU = qemu-arm -cpu arm926 -L $(ARM_SYSROOT_ABS)
+# The plugins: instructions alone, and instructions with the console's cycles.
 ARM_PLUGIN = $(ARM_BUILD)/insn_count.so
 CYCLE_PLUGIN = $(ARM_BUILD)/cycle_model.so
 

@@ -97,10 +97,10 @@ awk -v label="$label" '
     printf "  %-38s %6d %12.0f %8.2f %9.2f %9.2f %8.1f%%\n", what, f, i, i / unit, m20 / 1e6, m30 / 1e6, 100 * m30 / budget
   }
   END {
-    printf "Per frame, the console build (%s) under qemu: guest instructions, and the\n", label
-    print "ARM920T cycles of our model (tools/qemu-plugin/cycle_model.c) with a 32-byte"
-    print "line fill costing P = 20 or P = 30 cycles; the budget is 3.33 M cycles a frame"
-    print "(200 MHz at 60 Hz)."
+    print "Per frame under qemu: guest instructions, and the ARM920T cycles of our model"
+    print "(tools/qemu-plugin/cycle_model.c) with a 32-byte line fill costing P = 20 or"
+    print "P = 30 cycles; the budget is 3.33 M cycles a frame (200 MHz at 60 Hz)."
+    printf "Build: %s\n", label
     split("16ms 60hz", runs, " ")
     for (k = 1; k <= 2; k++) {
       u = runs[k]; unit = insns[u, 10]
