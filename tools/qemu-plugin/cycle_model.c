@@ -586,18 +586,25 @@ static void tb_trans(qemu_plugin_id_t id, struct qemu_plugin_tb *tb)
     if (!d || !rec || !t) abort();
 
     pthread_mutex_lock(&trans_lock);
+    /* A block is all ARM or all Thumb code; Thumb shows as halfword sizes
+     * or addresses. Thumb (none in the game's thread) is priced at a cycle
+     * an instruction, memory as it comes. */
+    int thumb = 0;
+    for (size_t i = 0; i < n; i++) {
+        const struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
+        thumb |= qemu_plugin_insn_size(insn) != 4 || (qemu_plugin_insn_vaddr(insn) & 3) != 0;
+    }
     uint32_t last_addr = 0;
     size_t last_size = 4;
     for (size_t i = 0; i < n; i++) {
         const struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
         last_addr = (uint32_t)qemu_plugin_insn_vaddr(insn);
         last_size = qemu_plugin_insn_size(insn);
-        if (last_size == 4) {
+        if (!thumb) {
             uint32_t w;
             memcpy(&w, qemu_plugin_insn_data(insn), 4);
             decode_arm(w, &d[i]);
         } else {
-            /* Thumb code (none in our builds): single-cycle, memory as it comes. */
             d[i].cost = 1;
             t->thumb++;
         }
