@@ -20,11 +20,18 @@ SDL_Surface* loads_open() {
     return screen;
 }
 
-void loads_typical_start() {
+long loads_frames_in(const LoadsFrameTimes& times, int ms) {
+    long frames = 0;
+    for (int t = 0; t < ms; t += loads_frame_ms(times, frames)) frames++;
+    return frames;
+}
+
+void loads_typical_start(const LoadsFrameTimes& times) {
     bfield_finalize();
     srand(LOADS_SEED);
     bfield_init(0, &gun_base, &gun_img_offset);
-    for (int t = 0; t < LOADS_WARMUP_MS; t += LOADS_FRAME_MS) bfield_update(LOADS_FRAME_MS);
+    const long warmup = loads_frames_in(times, LOADS_WARMUP_MS);
+    for (long i = 0; i < warmup; i++) bfield_update(loads_frame_ms(times, i));
 }
 
 void loads_frame(int ms) {
@@ -95,11 +102,12 @@ void loads_saturate() {
     }
 }
 
-void loads_saturated_start() {
-    loads_typical_start();
-    for (int t = 0; t < LOADS_SATURATED_WARMUP_MS; t += LOADS_FRAME_MS) {
+void loads_saturated_start(const LoadsFrameTimes& times) {
+    loads_typical_start(times);
+    const long warmup = loads_frames_in(times, LOADS_SATURATED_WARMUP_MS);
+    for (long i = 0; i < warmup; i++) {
         loads_saturate();
-        loads_frame(LOADS_FRAME_MS);
+        loads_frame(loads_frame_ms(times, i));
     }
     loads_saturate();
 }

@@ -18,18 +18,34 @@ constexpr int LOADS_HARD_MS = 180000;  // a whole game
 constexpr int LOADS_SOLDIERS = 80;
 constexpr int LOADS_SHOTS = 20;
 
+// The frame times a run steps the battle by, in turn: LOADS_FRAME_MS alone,
+// or the console's 60 Hz in whole milliseconds. The battle differs with them.
+struct LoadsFrameTimes {
+    const int* ms;
+    int n;
+};
+constexpr int LOADS_60HZ_MS[] = {17, 17, 16};
+constexpr LoadsFrameTimes LOADS_FIXED_TIMES = {&LOADS_FRAME_MS, 1};
+constexpr LoadsFrameTimes LOADS_60HZ_TIMES = {LOADS_60HZ_MS, 3};
+// The time of frame i (counted from 0).
+inline int loads_frame_ms(const LoadsFrameTimes& times, long i) {
+    return times.ms[i % times.n];
+}
+// How many frames make up ms milliseconds of battle.
+long loads_frames_in(const LoadsFrameTimes& times, int ms);
+
 // Headless display, mixer and the game's resources; sound stays off so that
 // no samples are mixed (the audio thread is not the frame's cost).
 SDL_Surface* loads_open();
 // A fresh self-running field from the fixed seed, run for the warm-up.
-void loads_typical_start();
+void loads_typical_start(const LoadsFrameTimes& times = LOADS_FIXED_TIMES);
 // One frame of the battle as the shell runs it.
 void loads_frame(int ms);
 // Tops the field up to the saturated load; call before every frame.
 void loads_saturate();
 // A typical field brought to the saturated load and run at it for a while,
 // so that its particles are a mix of every age.
-void loads_saturated_start();
+void loads_saturated_start(const LoadsFrameTimes& times = LOADS_FIXED_TIMES);
 // A fresh player's field from the fixed seed, 36 rounds, no score.
 void loads_hard_start();
 // One frame of hard play: the field's update and drawing, then the player

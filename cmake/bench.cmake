@@ -18,7 +18,8 @@ if(KESTRIN_BENCH)
   target_link_libraries(kestrin_bench PRIVATE benchmark::benchmark)
 endif()
 
-# The instruction-count driver for the ARM build (make bench-arm); plain C++,
-# built only on request.
+# The instruction and cycle counts' driver for the ARM build (make bench-arm);
+# plain C++, built only on request.
 add_executable(kestrin_arm_frames EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/arm_frames.cpp ${KESTRIN_LOADS_SOURCES})
 kestrin_load_program(kestrin_arm_frames)
+target_link_libraries(kestrin_arm_frames PRIVATE ${CMAKE_DL_LIBS})

@@ -1,7 +1,9 @@
 # The console build: Debian's armel cross compiler, the test suite under
-# qemu's user-mode ARM926, and guest instructions per frame.
-#   make check-arm   sysroot, cross build (desktop and console homes), no VFP/NEON code, ctest under qemu
-#   make bench-arm   guest instructions per frame: typical, saturated, hard play
+# qemu's user-mode ARM926, and guest instructions and the console's cycles
+# per frame.
+#   make check-arm          sysroot, cross build (desktop and console homes), no VFP/NEON code, ctest under qemu
+#   make check-cycle-model  the cycle model against loops counted by hand
+#   make bench-arm          instructions and cycles per frame: typical, saturated, hard play, present, mixing
 ARM_BUILD ?= build-arm
 ARM_GP2X_BUILD ?= $(ARM_BUILD)-gp2x
 ARM_SYSROOT ?= $(ARM_BUILD)/sysroot
@@ -19,9 +21,12 @@ ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
 ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
 	-DKESTRIN_ARM_SYSROOT=$(ARM_SYSROOT_ABS) -DKESTRIN_HOST_DATA_DIR=$(abspath $(BUILD))/data
 ARM_QEMU = qemu-arm -cpu arm926 -L $(ARM_SYSROOT_ABS)
+# The plugins: instructions alone, and instructions with the console's cycles.
 ARM_PLUGIN = $(ARM_BUILD)/insn_count.so
+CYCLE_PLUGIN = $(ARM_BUILD)/cycle_model.so
 
-.PHONY: bootstrap-arm arm-sysroot arm-host-data configure-arm build-arm build-arm-gp2x check-arm bench-arm
+.PHONY: bootstrap-arm arm-sysroot arm-host-data configure-arm build-arm build-arm-gp2x check-arm bench-arm \
+	check-cycle-model
 
 bootstrap-arm: bootstrap
 	@bash scripts/bootstrap.sh arm
@@ -51,14 +56,20 @@ build-arm-gp2x: arm-sysroot arm-host-data
 # both builds is searched for VFP and NEON instructions, which qemu's ARM926
 # runs and the console's CPU traps on.
 ARM_CROSS ?= arm-linux-gnueabi-
-check-arm: build-arm build-arm-gp2x
+check-arm: build-arm build-arm-gp2x check-cycle-model
 	@bash scripts/arm-fpu-scan.sh $(ARM_CROSS) --self-check $(ARM_BUILD) $(ARM_GP2X_BUILD)
 	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
 
-$(ARM_PLUGIN): tools/qemu-plugin/insn_count.c
+$(ARM_BUILD)/%.so: tools/qemu-plugin/%.c tools/qemu-plugin/qemu_plugin_v1.h
 	@mkdir -p $(ARM_BUILD)
 	cc -shared -fPIC -O2 -Wall -Wextra -fvisibility=hidden -o $@ $<
 
-bench-arm: configure-arm $(ARM_PLUGIN)
+# The probes are static ARMv4T programs of their own: no sysroot needed.
+check-cycle-model: bootstrap-arm $(CYCLE_PLUGIN)
+	@bash tests/cycle_model/run.sh "qemu-arm -cpu arm926" $(CYCLE_PLUGIN) $(ARM_CROSS) $(ARM_BUILD)/cycle_model
+
+# One line per build measured: QEMU command, plugin, program, frames, name.
+bench-arm: configure-arm check-cycle-model
 	cmake --build $(ARM_BUILD) -j$(JOBS) --target kestrin_arm_frames
-	@bash scripts/arm-bench.sh "$(ARM_QEMU)" $(ARM_PLUGIN) $(ARM_BUILD) $(ARM_BENCH_FRAMES)
+	@bash scripts/arm-bench.sh "$(ARM_QEMU)" $(CYCLE_PLUGIN) $(ARM_BUILD)/kestrin_arm_frames $(ARM_BENCH_FRAMES) \
+	  "armel: ARMv5TE, soft float, Debian's shared libraries"
