@@ -93,6 +93,8 @@ mkdir -p "$root/bin" "$root/lib" "$sysroot/usr/include" "$root/sources"
 
 # --- The compilers -------------------------------------------------------
 cp "$libgcc" "$crtbegin" "$crtend" "$root/lib/"
+mkdir -p "$root/include"
+cp "$kit/card-c++.h" "$root/include/"
 for tool in ar as ld nm objcopy objdump ranlib readelf size strings strip; do
   ln -s "$(command -v ${cross}$tool)" "$root/bin/gp2x-card-$tool"
 done
@@ -106,7 +108,7 @@ root=\$(cd "\$(dirname "\$0")/.." && pwd)
 sysroot=\$root/sysroot
 case "\$0" in
   *++) driver=${cross}g++
-       lang="-nostdinc++ -isystem $gxx_include -isystem $gxx_include/arm-linux-gnueabi -isystem $gxx_include/backward -fno-exceptions -fno-rtti" ;;
+       lang="-nostdinc++ -isystem $gxx_include -isystem $gxx_include/arm-linux-gnueabi -isystem $gxx_include/backward -include \$root/include/card-c++.h -fno-exceptions -fno-rtti" ;;
   *) driver=${cross}gcc lang= ;;
 esac
 link=1
