@@ -24,9 +24,10 @@
 #   KESTRIN_GP2X_TOOLCHAIN_CACHE  where the folders go (default
 #                                 ${XDG_CACHE_HOME:-$HOME/.cache}/kestrin)
 #   JOBS                          parallel make jobs (default: all cores)
-# Usage: gp2x-toolchain.sh [--print-dir]
-#   Prints where the toolchain is (with --print-dir, that folder alone on
-#   the last line, for make).
+#   KESTRIN_GP2X_KEEP_WORK=1      a failed build's folder is kept to look into
+# Usage: gp2x-toolchain.sh [--write-dir FILE]
+#   Prints where the toolchain is; --write-dir also writes that folder into
+#   FILE, for make.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -71,12 +72,17 @@ stamp=$( {
 cache=${KESTRIN_GP2X_TOOLCHAIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrin}
 dir=$cache/gp2x-toolchain-$stamp
 
+dir_file=
+if [[ ${1:-} == --write-dir ]]; then
+  dir_file=${2:?usage: gp2x-toolchain.sh [--write-dir FILE]}
+fi
 report() {
   say "the card toolchain is $dir"
-  if [[ ${print_dir:-} == 1 ]]; then echo "$dir"; fi
+  if [[ -n $dir_file ]]; then
+    mkdir -p "$(dirname "$dir_file")"
+    echo "$dir" >"$dir_file"
+  fi
 }
-print_dir=0
-[[ ${1:-} == --print-dir ]] && print_dir=1
 if [[ -f $dir/.complete ]]; then
   report
   exit 0
@@ -162,6 +168,8 @@ say "uClibc-ng (our patch: old system calls)"
 mkdir -p "$work/uclibc"
 tar -xf "$uclibc_tar" -C "$work/uclibc" --strip-components=1
 cp "$uclibc_tar" "$kit/uclibc-oabi.patch" "$kit/uclibc.config" "$root/sources/"
+# The licence uClibc-ng and SDL are under, for what is shipped with them.
+cp "$work/uclibc/COPYING.LIB" "$root/sources/LGPL-2.1.txt"
 (
   cd "$work/uclibc"
   patch -p1 -s <"$kit/uclibc-oabi.patch"
