@@ -92,7 +92,7 @@ mkdir -p "$cache"
 work=$(mktemp -d "$cache/.gp2x-toolchain-$stamp.XXXXXX")
 trap '[[ -n ${KESTRIN_GP2X_KEEP_WORK:-} ]] || rm -rf "$work"' EXIT
 started=$SECONDS
-say "building into $work (about ten minutes on two cores)"
+say "building into $work (two to three minutes on two cores)"
 root=$work/root
 sysroot=$root/sysroot
 mkdir -p "$root/bin" "$root/lib" "$sysroot/usr/include" "$root/sources"
@@ -201,8 +201,9 @@ eabi_calls=$(grep -cE $'\t(svc|swi)\t0x0+$' "$work/libc.dis" || true)
 # --- SDL 1.2 and SDL_mixer 1.2 from Debian's source packages ---------------
 # A private apt state: its own source list (deb-src lines for the Debian
 # archives the system's own entries name), lists and cache, so the system's
-# apt is left as it was.
-apt_dir=$cache/apt
+# apt is left as it was; in the build's own folder, so two builds at once
+# do not wait for each other's lock.
+apt_dir=$work/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
 : >"$apt_dir/sources.list"
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
