@@ -32,9 +32,17 @@ bootstrap-gp2x: bootstrap
 gp2x-toolchain: bootstrap-gp2x
 	@bash scripts/gp2x-toolchain.sh --write-dir $(GP2X_TOOLCHAIN_FILE)
 
+# A build folder configured for another toolchain (another card toolchain's
+# stamp, or a porter's) would go on with the compilers in its cache: it is
+# configured afresh.
+GP2X_FRESH = echo "$(1)" >$(GP2X_BUILD)/toolchain-wanted; \
+	if ! cmp -s $(GP2X_BUILD)/toolchain-wanted $(GP2X_BUILD)/toolchain-used; then \
+		rm -f $(GP2X_BUILD)/CMakeCache.txt; mv $(GP2X_BUILD)/toolchain-wanted $(GP2X_BUILD)/toolchain-used; fi
+
 ifeq ($(GP2X_CROSS),)
 # The card toolchain; its folder is known once the script has run.
 gp2x-build: gp2x-toolchain arm-host-data
+	@$(call GP2X_FRESH,card $$(cat $(GP2X_TOOLCHAIN_FILE)))
 	cmake -S . -B $(GP2X_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/gp2x-card.cmake \
 		-DKESTRIN_GP2X_TOOLCHAIN=$$(cat $(GP2X_TOOLCHAIN_FILE)) \
 		-DKESTRIN_HOST_DATA_DIR=$(abspath $(BUILD))/data \
@@ -44,6 +52,7 @@ GP2X_STRIP = $$(cat $(GP2X_TOOLCHAIN_FILE))/bin/gp2x-card-strip
 GP2X_SCAN_CROSS = arm-linux-gnueabi-
 else
 gp2x-build: arm-sysroot arm-host-data
+	@mkdir -p $(GP2X_BUILD); $(call GP2X_FRESH,cross $(GP2X_CROSS))
 	cmake -S . -B $(GP2X_BUILD) $(ARM_CMAKE) -DKESTRIN_CROSS_PREFIX=$(GP2X_CROSS) \
 		-DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(GP2X_BUILD) -j$(JOBS) --target kestrin

@@ -1,5 +1,6 @@
 // The card's check: the core of the suite as one program without a test
 // framework, which the card's toolchain has no C++ library to build. It
+// tries the C library's calls the card's old system-call convention changes,
 // replays the pinned battles, reads chart files and the game's data, prints
 // one line per check (the replays with the hashes they gave) and the count,
 // and exits 1 when a check failed. The card build runs it under qemu's
@@ -8,7 +9,10 @@
 // mixing thread: qemu cannot start the card's threads.
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -55,6 +59,62 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 const Uint8* as_bytes(const std::string& s) { return reinterpret_cast<const Uint8*>(s.data()); }
+
+// The calls whose arguments or records the old convention lays out other
+// than EABI does: 64-bit offsets in the next two registers (pread, pwrite,
+// ftruncate, truncate, lseek), the kernel's packed stat64, the old flock64
+// (read back by a child, which sees the parent's lock), syscall() through
+// call 113. A layout the kernel reads otherwise gives wrong bytes, not an
+// error.
+void check_libc() {
+    char path[] = "/tmp/kestrin-card-libc.XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        check(false, "libc: a temporary file");
+        return;
+    }
+    char got[4] = {};
+    const bool wrote = write(fd, "0123456789", 10) == 10;
+    check(wrote && pread(fd, got, 4, 2) == 4 && memcmp(got, "2345", 4) == 0, "libc: pread at an offset");
+    check(pwrite(fd, "ab", 2, 7) == 2 && pread(fd, got, 3, 6) == 3 && memcmp(got, "6ab", 3) == 0,
+          "libc: pwrite at an offset");
+    const off_t far = static_cast<off_t>(5) << 30;
+    check(sizeof(off_t) == 8 && lseek(fd, far, SEEK_SET) == far && lseek(fd, 0, SEEK_CUR) == far,
+          "libc: a 64-bit seek");
+
+    struct stat st = {};
+    const bool cut = ftruncate(fd, 5) == 0 && fstat(fd, &st) == 0;
+    check(cut && st.st_size == 5 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600 && st.st_nlink == 1 &&
+              st.st_uid == getuid(),
+          "libc: ftruncate and fstat");
+    st = {};
+    check(truncate(path, 3) == 0 && stat(path, &st) == 0 && st.st_size == 3 && S_ISREG(st.st_mode),
+          "libc: truncate and stat");
+
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 1;
+    lock.l_len = 2;
+    bool locked = fcntl(fd, F_SETLK, &lock) == 0;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        struct flock seen = {};
+        seen.l_type = F_WRLCK;
+        seen.l_whence = SEEK_SET;
+        const bool ok = fcntl(fd, F_GETLK, &seen) == 0 && seen.l_type == F_WRLCK && seen.l_start == 1 &&
+                        seen.l_len == 2 && seen.l_pid == parent;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 1;
+    locked = locked && child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+             WEXITSTATUS(status) == 0;
+    check(locked, "libc: a lock as another process sees it");
+    check(syscall(SYS_getpid) == getpid(), "libc: syscall()");
+    close(fd);
+    unlink(path);
+}
 
 // Every battle the replay tests pin, both hashes, on this build's doubles
 // (soft float on the card) and this build's SDL blits.
@@ -185,6 +245,7 @@ void check_data() {
 int main() {
     // The chart's lines go to stdout between ours; the loader's too.
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    check_libc();
     check_chart();
     check_data();
     check_replays();
