@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, if any are missing.
-# Usage: bootstrap.sh GROUP...   (groups: base arm fuzz packaging)
+# Usage: bootstrap.sh GROUP...   (groups: base arm gp2x fuzz packaging)
 set -euo pipefail
 
 declare -A groups
 # Classic SDL 1.2 (libsdl1.2-dev), not the compatibility layer's -dev package.
 groups[base]="libsdl1.2-dev libsdl-mixer1.2-dev libx11-dev libxfixes-dev cmake g++ make pkg-config libgtest-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core xvfb xdotool python3 imagemagick"
 groups[arm]="g++-arm-linux-gnueabi qemu-user dpkg-dev"
+# make gp2x-dist and check-gp2x-run: the card toolchain's sources (uClibc-ng;
+# SDL's come through apt-get source), compilers and build tools.
+groups[gp2x]="g++-arm-linux-gnueabi gcc-arm-none-eabi uclibc-source dpkg-dev make patch xz-utils qemu-user python3"
 groups[fuzz]="clang libclang-rt-14-dev"
 # make deb and make check-install: the package build, its reviewer and the
 # validators of the desktop entry and the metainfo.

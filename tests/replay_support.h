@@ -19,6 +19,22 @@
 
 namespace replay {
 
+// The battle the replays pin: seed, length, and for each frame time both
+// hashes (tests/test_replay.cpp; the card's check runs the same). Pinned
+// after looking at the battle (KESTRIN_REPLAY_SNAPSHOTS there). A change of
+// any simulation rule or of the order of rand() calls moves both; retouched
+// ground or crater art moves only the picture's.
+constexpr unsigned PINNED_SEED = 20061;
+constexpr int PINNED_MS = 60000;
+struct Pinned {
+    int frame_ms;
+    uint64_t state, picture;
+};
+constexpr Pinned PINNED[] = {
+    {16, 0x44da5f77e6e71b78ull, 0xf29dbf80b32007b3ull},
+    {33, 0xed46958713d9e0a3ull, 0x4b04bbf9a2313008ull},
+};
+
 // FNV-1a over the fields one by one: never over whole records, whose padding
 // differs between builds, and never over pointers, which differ between runs.
 struct Hash {

@@ -15,14 +15,13 @@
 
 namespace {
 
-constexpr unsigned SEED = 20061;
-constexpr int BATTLE_MS = 60000;
+constexpr unsigned SEED = replay::PINNED_SEED;
+constexpr int BATTLE_MS = replay::PINNED_MS;
 
-// Pinned after looking at the battle (see the snapshots above). A change of
-// any simulation rule or of the order of rand() calls moves both; retouched
-// ground or crater art moves only the picture's.
-constexpr uint64_t STATE_16MS = 0x44da5f77e6e71b78ull, PICTURE_16MS = 0xf29dbf80b32007b3ull;
-constexpr uint64_t STATE_33MS = 0xed46958713d9e0a3ull, PICTURE_33MS = 0x4b04bbf9a2313008ull;
+// The pinned hashes (replay_support.h).
+constexpr uint64_t STATE_16MS = replay::PINNED[0].state, PICTURE_16MS = replay::PINNED[0].picture;
+constexpr uint64_t STATE_33MS = replay::PINNED[1].state, PICTURE_33MS = replay::PINNED[1].picture;
+static_assert(replay::PINNED[0].frame_ms == 16 && replay::PINNED[1].frame_ms == 33);
 
 class Replay : public ::testing::Test {
 protected:
