@@ -6,8 +6,9 @@
 # modern calls. Each gate is first proven on probes of its own (built here
 # by Debian's armel compiler) that it must refuse, and on a clean probe that
 # it must pass and that must run under the ARMv4T emulator.
-#   make check-gp2x-gates GP2X_GATES_PROGRAM=FILE [GP2X_GATES_GPE=FILE]
-#                    the gates alone, on any ARM program
+#   make check-gp2x-gates GP2X_GATES_PROGRAM=FILE GP2X_GATES_GPE=[FILE]
+#                    the gates alone, on any ARM program (and its stripped
+#                    copy, if any), e.g. one built by hand
 GP2X_GATES_CC ?= arm-linux-gnueabi-gcc
 GP2X_GATES_STRIP ?= arm-linux-gnueabi-strip
 GP2X_GATES_QEMU ?= qemu-arm -cpu ti925t
