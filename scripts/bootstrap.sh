@@ -14,6 +14,10 @@ groups[fuzz]="clang libclang-rt-14-dev"
 # make deb and make check-install: the package build, its reviewer and the
 # validators of the desktop entry and the metainfo.
 groups[packaging]="debhelper dpkg-dev lintian desktop-file-utils appstream"
+# make check-gp2x: the gates' probes are built by Debian's armel compiler
+# (the C library a dynamic probe links is only recommended by it), and the
+# clean one runs under qemu's ARMv4T core.
+groups[gp2x-gates]="gcc-arm-linux-gnueabi binutils-arm-linux-gnueabi libc6-dev-armel-cross qemu-user python3"
 
 want=()
 for g in "${@:-base}"; do
