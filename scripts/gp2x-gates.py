@@ -347,19 +347,37 @@ def arm_beyond_v4t(w):
     return None
 
 
+def interworking_stubs(elf, region):
+    """True for a Thumb region of nothing but bx Rm and the nop mov r8, r8."""
+    offset = region.section.offset + region.start - region.section.addr
+    data = elf.data[offset:offset + region.end - region.start]
+    if not data or len(data) % 2:
+        return False
+    for i in range(0, len(data), 2):
+        h = data[i] | data[i + 1] << 8
+        if not ((h & 0xff87) == 0x4700 or h == 0x46c0):
+            return False
+    return True
+
+
 def gate_instructions(elf):
     regions = code_regions(elf)
     if regions is None:
         return no_mapping_symbols()
     table = labels(elf)
     findings = []
-    arm = data = excused = 0
+    arm = data = excused = stubs = 0
     for r in regions:
         if r.kind == 't':
             # On ARMv4T only bx changes state, while compilers return with
             # ldm or ldr to pc: ARM code called from Thumb would come back in
-            # the wrong state. Without Thumb code that cannot happen.
-            findings.append(Finding('Thumb code', r.start, f'{r.end - r.start} bytes of Thumb code'))
+            # the wrong state. Without Thumb code that cannot happen. The C
+            # library's start files carry the ARMv4T interworking stubs
+            # (_call_via_rN: bx rN, then a nop), which are that bx alone.
+            if interworking_stubs(elf, r):
+                stubs += (r.end - r.start) // 2
+            else:
+                findings.append(Finding('Thumb code', r.start, f'{r.end - r.start} bytes of Thumb code'))
         elif r.kind == 'd':
             data += (r.end - r.start) // 4
         else:
@@ -375,7 +393,8 @@ def gate_instructions(elf):
         return Result(findings, f'REFUSED: {len(findings)} instructions or regions beyond ARMv4T ARM code', [])
     unwinder = (f'; {excused} instructions of the unwinder\'s VFP/iWMMXt register save and restore left out: '
                 'no soft-float frame reaches them') if excused else ''
-    return Result([], f'ok: {arm} ARM instructions, all ARMv4T; no Thumb code; '
+    thumb = f'no Thumb code but {stubs} halfwords of interworking stubs' if stubs else 'no Thumb code'
+    return Result([], f'ok: {arm} ARM instructions, all ARMv4T; {thumb}; '
                       f'{data} words of literal pools left out{unwinder}', [])
 
 

@@ -22,6 +22,8 @@
 #include <string>
 
 #include "chart/chart.h"
+#include "data/data.h"
+#include "data/data_headers.h"
 #include "replay_support.h"
 #include "support.h"
 

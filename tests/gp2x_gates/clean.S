@@ -121,6 +121,17 @@ __gnu_Unwind_Save_WMMXC:
 leaf_mov:
 	mov	pc, lr
 
+@ The C library's start files bring the ARMv4T interworking stubs: Thumb
+@ code of nothing but bx and a nop, which nothing here calls.
+	.thumb
+_call_via_r0:
+	bx	r0
+	nop
+_call_via_lr:
+	bx	lr
+	nop
+	.arm
+
 	.ltorg
 message:
 	.ascii	"clean probe: ARMv4T code, old-ABI system calls\n"

@@ -95,6 +95,12 @@ reject_thumb_code:
 	.arm
 	mov	r0, r0
 	.thumb
+reject_thumb_bx_then_more:
+	bx	r0
+	adds	r0, r0, #1
+	.arm
+	mov	r0, r0
+	.thumb
 reject_thumb2:
 	ldr.w	r0, [r1, #4]
 	.arm
