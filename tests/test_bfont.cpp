@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "text/bfont.h"
 
 namespace {

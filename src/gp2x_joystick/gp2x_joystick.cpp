@@ -1,7 +1,7 @@
-// The console's register code, built for both homes: the console reads the
-// real window, the desktop's tests point the window at memory of their own.
-// Also the quit record, which both homes share.
-#include "gp2x_joystick.h"
+// What both homes share: the console's register code, built for both (the
+// console reads the real window, the desktop's tests point the window at
+// memory of their own), and the quit record.
+#include "gp2x_seams.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
