@@ -1,6 +1,6 @@
 // The desktop's input: keyboard and pad mapped onto the console's button
-// word, Alt+Return kept from the game, the button hook, a pointer never
-// warped, and that /dev/mem is never opened or mapped.
+// word, the window's keys in the event step (Alt+Return), the button hook, a
+// pointer never warped, and that /dev/mem is never opened or mapped.
 #include <gtest/gtest.h>
 
 #ifndef KESTRIN_GP2X
@@ -148,12 +148,22 @@ TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
     // Alt+Return toggles fullscreen; its Return must not also press START
     // (the pause, the name entry's signing), nor reach the name entry or the
     // result screen as a key event, nor leave the briefing, which reads the
-    // key itself.
-    gp2x_joystick_init();  // the desktop's filter
+    // key itself. Each reader reads after the event step its caller takes.
+    gp2x_joystick_init();  // the layer's filter
     const struct {
         const char* reader;
+        void (*take_events)();
         uint32_t (*read)();
-    } readers[] = {{"the frame loop's", gp2x_joystick_read}, {"the editor's", gp2x_editor_buttons}};
+    } readers[] = {
+        {"the frame loop's", [] { gp2x_pump_events(); }, gp2x_joystick_read},
+        {"the editor's",
+         [] {
+             SDL_Event e;
+             while (gp2x_poll_event(&e)) {
+             }
+         },
+         gp2x_editor_buttons},
+    };
     const struct {
         SDLKey alt;
         int mod;
@@ -162,22 +172,40 @@ TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
     for (const auto& r : readers)
         for (const auto& a : alts) {
             SCOPED_TRACE(std::string(r.reader) + (a.alt == SDLK_LALT ? ", left Alt" : ", right Alt"));
+            auto read = [&] {
+                r.take_events();
+                return r.read();
+            };
             EXPECT_TRUE(key(a.alt, true));
             EXPECT_FALSE(key(SDLK_RETURN, true, a.mod)) << "the key-down went on to the queue";
-            EXPECT_EQ(r.read(), 0u);
+            EXPECT_EQ(read(), 0u);
             EXPECT_EQ(keys[SDLK_RETURN], 0);
             // Other keys with Alt are the game's.
             EXPECT_TRUE(key(SDLK_UP, true, a.mod));
-            EXPECT_EQ(r.read(), GP2X_UP);
+            EXPECT_EQ(read(), GP2X_UP);
             key(SDLK_UP, false, a.mod);
             key(SDLK_RETURN, false, a.mod);
             key(a.alt, false);
             // Without Alt, Return is START as always, and its key-down an event.
             EXPECT_TRUE(key(SDLK_RETURN, true));
-            EXPECT_EQ(r.read(), GP2X_START);
+            EXPECT_EQ(read(), GP2X_START);
             key(SDLK_RETURN, false);
         }
     SDL_SetEventFilter(nullptr);
+}
+
+TEST_F(GP2XDesktopSDL, TheReadsOnlyRead) {
+    // The window's keys are the event step's business: a read between two
+    // steps neither hides Alt+Return's Return nor changes the mode.
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    keys[SDLK_LALT] = keys[SDLK_RETURN] = 1;
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_START);
+    EXPECT_EQ(gp2x_editor_buttons(), GP2X_START);
+    EXPECT_EQ(keys[SDLK_RETURN], 1);
+    gp2x_pump_events();
+    EXPECT_EQ(keys[SDLK_RETURN], 0);
+    EXPECT_EQ(gp2x_joystick_read(), 0u);
+    keys[SDLK_LALT] = 0;
 }
 
 TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {

@@ -1,6 +1,6 @@
 // The desktop's video: the whole factor the window is scaled by, the
-// nearest-neighbour copy, presentation pacing's schedule, and the picture
-// shown on the display.
+// nearest-neighbour copy, presentation pacing's schedule, the picture shown on
+// the display, and fullscreen toggled by the event step alone.
 #include <gtest/gtest.h>
 
 #ifndef KESTRIN_GP2X
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "gp2x_joystick/gp2x_seams.h"
 
@@ -114,6 +115,73 @@ void paint(SDL_Surface* s, Uint16 seed) {
     for (int y = 0; y < s->h; y++)
         for (int x = 0; x < s->w; x++)
             reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = Uint16(seed + x * 3 + y * 7);
+}
+
+// The picture on the display under the dummy driver, as the game opens it.
+struct GP2XDesktopDisplay : ::testing::Test {
+    SDL_Surface* picture = nullptr;
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        gp2x_frame_rate_cap = 0;
+        picture = gp2x_open_display(640, 480, 16, SDL_HWSURFACE | SDL_DOUBLEBUF);
+        ASSERT_NE(picture, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        Uint8* keys = SDL_GetKeyState(nullptr);
+        keys[SDLK_F11] = keys[SDLK_LALT] = keys[SDLK_RETURN] = 0;
+        gp2x_pump_events();  // lets go of the held toggle
+        SDL_Quit();
+    }
+    static bool fullscreen() { return (SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0; }
+};
+
+TEST_F(GP2XDesktopDisplay, FullscreenTogglesInTheEventStepOncePerPress) {
+    ASSERT_FALSE(fullscreen());
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    // Each event call the game makes; the wait is given an event to end on.
+    const struct {
+        const char* step;
+        void (*take_events)();
+    } steps[] = {
+        {"pump", [] { gp2x_pump_events(); }},
+        {"poll",
+         [] {
+             SDL_Event e;
+             gp2x_poll_event(&e);
+         }},
+        {"wait",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_USEREVENT;
+             SDL_PushEvent(&e);
+             gp2x_wait_event(&e);
+         }},
+    };
+    const struct {
+        const char* keys;
+        SDLKey first, second;
+    } presses[] = {{"F11", SDLK_F11, SDLK_F11}, {"Alt+Return", SDLK_LALT, SDLK_RETURN}};
+    bool expected = false;
+    for (const auto& s : steps)
+        for (const auto& p : presses) {
+            SCOPED_TRACE(std::string(s.step) + ", " + p.keys);
+            keys[p.first] = keys[p.second] = 1;
+            // The reads leave the mode alone.
+            gp2x_joystick_read();
+            gp2x_editor_buttons();
+            EXPECT_EQ(fullscreen(), expected) << "a read changed the mode";
+            s.take_events();
+            expected = !expected;
+            EXPECT_EQ(fullscreen(), expected);
+            // Held: once per press.
+            keys[p.first] = keys[p.second] = 1;
+            s.take_events();
+            EXPECT_EQ(fullscreen(), expected);
+            keys[p.first] = keys[p.second] = 0;
+            s.take_events();
+            EXPECT_EQ(fullscreen(), expected);
+        }
 }
 
 TEST(DesktopDisplay, FlipAndUpdateRectsShowThePictureOnTheDisplay) {

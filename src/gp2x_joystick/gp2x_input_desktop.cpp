@@ -1,5 +1,5 @@
 // The desktop's input: the button word from keyboard and pad 0, a pointer
-// that is left to the player, and the window's own keys (F11, Alt+Return).
+// that is left to the player, and the window's own keys in the event step.
 // /dev/mem is never opened here: on a PC it is other devices' physical memory.
 #include <cstdlib>
 
@@ -46,30 +46,6 @@ uint32_t pad_0_word() {
     return gp2x_pad_word(hat, ax, ay, buttons);
 }
 
-// F11 and Alt+Return toggle fullscreen once per press, in the frame loop and
-// in the name entry. An Alt+Return belongs to the window, so the game does
-// not see its Return (START, the name entry's signing, or leaving the
-// briefing): the key reads as up until it is pressed again.
-void watch_toggle_keys() {
-    Uint8* keys = SDL_GetKeyState(nullptr);
-    const bool alt = keys[SDLK_LALT] || keys[SDLK_RALT];
-    const bool toggle = keys[SDLK_F11] || (alt && keys[SDLK_RETURN]);
-    if (toggle && !toggle_held) gp2x_toggle_fullscreen();
-    toggle_held = toggle;
-    // After the mode change, which reads the keys still held anew from X.
-    if (alt) keys[SDLK_RETURN] = 0;
-}
-
-// The quit record's filter; and an Alt+Return's key-down is the window's
-// too: the name entry and the result screen read key events, where it would
-// sign the name or dismiss the result. (SDL sets the key state before any
-// filter: watch_toggle_keys still sees the keys.)
-int desktop_filter(const SDL_Event* event) {
-    if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_RETURN && (event->key.keysym.mod & KMOD_ALT))
-        return 0;
-    return gp2x_quit_filter(event);
-}
-
 }  // namespace
 
 uint32_t gp2x_keys_word(const Uint8* keys) {
@@ -94,21 +70,42 @@ void gp2x_joystick_init() {
     // Nothing to map; the exit handler is kept so both homes shut down alike.
     if (!atexit_registered) atexit(gp2x_joystick_deinit);
     atexit_registered = true;
-    // Setting a filter empties the queue: a quit already there (Ctrl-C
-    // during start-up) is recorded first.
-    gp2x_quit_requested();
-    SDL_SetEventFilter(desktop_filter);
+    gp2x_start_events();
+}
+
+// The desktop's part of the event step, all of it: the window's own keys.
+
+// An Alt+Return's key-down is the window's: the name entry and the result
+// screen read key events, where it would sign the name or dismiss the result.
+// (SDL sets the key state before any filter: the step below still sees the
+// keys.)
+int gp2x_home_filter(const SDL_Event* event) {
+    return !(event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_RETURN &&
+             (event->key.keysym.mod & KMOD_ALT));
+}
+
+// F11 and Alt+Return toggle fullscreen once per press, wherever the game
+// takes events (the frame loop, the name entry, the result screen). An
+// Alt+Return belongs to the window, so the game does not see its Return
+// (START, the name entry's signing, or leaving the briefing): the key reads
+// as up until it is pressed again.
+void gp2x_home_events_pumped() {
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    const bool alt = keys[SDLK_LALT] || keys[SDLK_RALT];
+    const bool toggle = keys[SDLK_F11] || (alt && keys[SDLK_RETURN]);
+    if (toggle && !toggle_held) gp2x_toggle_fullscreen();
+    toggle_held = toggle;
+    // After the mode change, which reads the keys still held anew from X.
+    if (alt) keys[SDLK_RETURN] = 0;
 }
 
 uint32_t gp2x_joystick_read() {
-    watch_toggle_keys();
     if (gp2x_button_hook) return gp2x_button_hook();
     // The frame loop has pumped the events; the key array is current.
     return gp2x_keys_word(SDL_GetKeyState(nullptr)) | pad_0_word();
 }
 
 uint32_t gp2x_editor_buttons() {
-    watch_toggle_keys();
     if (gp2x_button_hook) return gp2x_button_hook();
     const Uint8* keys = SDL_GetKeyState(nullptr);
     uint32_t word = 0;

@@ -1,5 +1,6 @@
 // The console's input: the register window mapped from /dev/mem, read as the
-// button word, and SDL's own pointer, which follows the crosshair.
+// button word, and SDL's own pointer, which follows the crosshair. The event
+// step is SDL's as it is: the console has no window of its own to serve.
 // A 64-bit off_t keeps the window's offset 0xC0000000 positive on 32-bit ARM.
 #define _FILE_OFFSET_BITS 64
 #include <fcntl.h>
@@ -19,10 +20,7 @@ constexpr off_t WINDOW_BASE = off_t(0xC0000000u);
 
 void gp2x_joystick_init() {
     atexit(gp2x_joystick_deinit);
-    // Setting a filter empties the queue: a quit already there (Ctrl-C
-    // during start-up) is recorded first.
-    gp2x_quit_requested();
-    SDL_SetEventFilter(gp2x_quit_filter);
+    gp2x_start_events();
     if (gp2x_dev == 0) {
         int fd = open("/dev/mem", O_RDWR);
         if (fd < 0) {
@@ -43,6 +41,12 @@ void gp2x_joystick_init() {
     gp2x_memregl = static_cast<volatile uint32_t*>(window);
     gp2x_memregs = static_cast<volatile uint16_t*>(window);
 }
+
+int gp2x_home_filter(const SDL_Event*) {
+    return 1;
+}
+
+void gp2x_home_events_pumped() {}
 
 uint32_t gp2x_joystick_read() {
     if (gp2x_button_hook) return gp2x_button_hook();

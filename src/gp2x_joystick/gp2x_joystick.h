@@ -48,7 +48,7 @@ SDL_Surface* gp2x_open_display(int w, int h, int bpp, Uint32 flags);
 void gp2x_on_display_loss(void (*keep)());
 // After the video mode and pad 0: maps the register window on the console
 // (one line says why not, and nothing reads as pressed), takes SDL's event
-// filter for the quit record below, registers gp2x_joystick_deinit at exit.
+// filter for the event calls below, registers gp2x_joystick_deinit at exit.
 void gp2x_joystick_init();
 // Mix_OpenAudio; without a sound device a desktop says so in one line and
 // opens SDL's dummy driver, so the game runs silent. Result as Mix_OpenAudio.
@@ -58,21 +58,30 @@ int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
 // beside the program. Screenshots still land in the working directory.
 std::string gp2x_data_dir();
 
-// ---- quitting from outside: the window's close button, SIGINT, SIGTERM and
-// SIGHUP all reach SDL as SDL_QUIT, which the layer's filter records
+// ---- events: SDL's own calls, taken through the layer, which records a quit
+// in each and lets a desktop keep its window's keys (F11, Alt+Return) to itself
 
-// Records the quit an event carries; for the shell's filters that drop what
-// they see.
-void gp2x_note_quit(const SDL_Event* event);
-// True once a quit was recorded or an SDL_QUIT waits in the queue. The frame
-// loop asks every frame, the result screen before each wait, the result
-// before the name entry.
+// The frame loop, first thing each frame: SDL_PumpEvents, then the keyboard
+// array (SDL_GetKeyState).
+const Uint8* gp2x_pump_events();
+// SDL_PollEvent and SDL_WaitEvent, for the name entry and the result screen.
+int gp2x_poll_event(SDL_Event* event);
+int gp2x_wait_event(SDL_Event* event);
+// The shell's own event filter, behind the layer's (the result screen's wait
+// swaps in one that drops all). Setting one is SDL_SetEventFilter's, which
+// empties SDL's queue; a quit there is recorded first.
+using GP2XEventFilter = int (*)(const SDL_Event* event);
+GP2XEventFilter gp2x_get_event_filter();
+void gp2x_set_event_filter(GP2XEventFilter filter);
+// The one answer to whether the game was asked to quit from outside (the
+// window's close button, SIGINT, SIGTERM, SIGHUP): once seen it stays, even
+// a quit a full queue or a filter dropped. The frame loop asks every frame,
+// the result screen before each wait, the result before the name entry.
 bool gp2x_quit_requested();
 
 // ---- each frame
 
-// The frame loop, after SDL_PumpEvents: the button word. A desktop watches
-// F11 and Alt+Return here too.
+// The frame loop, after gp2x_pump_events: the button word. Only reads.
 uint32_t gp2x_joystick_read();
 // The name entry, after each poll: the word for a text editor, without the
 // letter keys a desktop types there instead. On the console, the same word.

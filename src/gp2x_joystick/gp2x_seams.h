@@ -21,6 +21,9 @@ extern uint32_t (*gp2x_button_hook)();
 // per second; 0 turns the pacing off (tests that run many frames).
 extern int gp2x_frame_rate_cap;
 
+// Records the quit an event carries, as SDL's filter does for a quit that a
+// full queue then drops.
+void gp2x_note_quit(const SDL_Event* event);
 // Forgets a recorded quit and the quit events in the queue.
 void gp2x_forget_quit();
 
@@ -33,9 +36,15 @@ GP2XPresentation gp2x_presentation();
 
 // ---- between the layer's files
 
-// SDL's filter of the quit record, which keeps every event; the desktop's
-// filter calls it for what it keeps.
-int gp2x_quit_filter(const SDL_Event* event);
+// Each home's init: SDL's event filter becomes the layer's, which records a
+// quit, asks gp2x_home_filter, then the shell's filter.
+void gp2x_start_events();
+// The home's say on each event SDL queues, after the quit record: 0 keeps it
+// from the game.
+int gp2x_home_filter(const SDL_Event* event);
+// The home's step after each pump of events (gp2x_pump_events, _poll_event,
+// _wait_event), with the key array current.
+void gp2x_home_events_pumped();
 
 // ---- the desktop's home only
 
@@ -46,8 +55,8 @@ uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
 
 // Between the window and the whole screen at its own resolution, the picture
-// there at the largest whole factor that fits, centred on black. The reads
-// call it on F11 and on Alt+Return.
+// there at the largest whole factor that fits, centred on black. The event
+// step calls it on F11 and on Alt+Return.
 void gp2x_toggle_fullscreen();
 // The window leaves this much of the screen free each way.
 constexpr int GP2X_WINDOW_MARGIN = 64;
