@@ -1,8 +1,8 @@
 # The desktop window's end-to-end tests start the real game under Xvfb and
 # talk to the X server themselves (the close button, the icon, the pointer:
 # libx11-dev and libxfixes-dev, from the base bootstrap group). A cross
-# build has no X library to link and no X server to run them: there only the
-# headless part of test_window is built.
+# build has no X library to link and no X server to run them: there
+# test_window is built without them.
 if(KESTRIN_TESTS AND TARGET test_window)
   find_package(X11)
   if(X11_FOUND AND X11_Xfixes_FOUND AND NOT CMAKE_CROSSCOMPILING)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "text/bfont.h"
 
 namespace {
@@ -654,12 +654,6 @@ TEST_F(ButtonInputTest, KeysAndButtonsEditTogether) {
     EXPECT_STREQ(text, "Tarlockyy");
 }
 
-bool quit_waiting() {
-    SDL_PumpEvents();
-    SDL_Event e;
-    return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUITMASK) == 1;
-}
-
 void push_quit() {
     SDL_Event e;
     memset(&e, 0, sizeof e);
@@ -702,7 +696,9 @@ TEST_F(ButtonInputTest, AQuitRequestSignsTheNameAsItStandsAndStaysForTheCaller) 
         InputString2(SDL_GetVideoSurface(), &font_, 320, 320, 18, text);
         EXPECT_STREQ(text, c.result);
         EXPECT_LT(script_reads, script.size()) << "the editor did not end at the quit";
-        EXPECT_TRUE(quit_waiting()) << "the quit request is gone";
+        // The caller asks the platform layer, which keeps the quit the
+        // editor took out of SDL's queue.
+        EXPECT_TRUE(gp2x_quit_requested()) << "the quit request is gone";
         drain_events();
         gp2x_forget_quit();
     }

@@ -8,7 +8,7 @@
 #include <thread>
 #include <cstdint>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 
 namespace {
 

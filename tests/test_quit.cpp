@@ -152,6 +152,12 @@ TEST_F(Quit, TheResultScreensWaitEndsOnAQuitDroppedByItsFilter) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(all_filter(&quit), 0);
+    // As SDL hands a quit to the filter while the wait's is in place.
+    gp2x_set_event_filter(all_filter);
+    SDL_EventFilter sdl_filter = SDL_GetEventFilter();
+    ASSERT_NE(sdl_filter, nullptr);
+    EXPECT_EQ(sdl_filter(&quit), 0) << "the quit was not dropped";
+    gp2x_set_event_filter(nullptr);
     EXPECT_TRUE(gp2x_quit_requested());
     wait_for_input();  // returns at once; the watchdog ends a hang
     gp2x_forget_quit();

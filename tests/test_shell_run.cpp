@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "main/kestrin.h"
 
 namespace {

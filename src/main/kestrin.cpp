@@ -239,8 +239,7 @@ void main_loop_begin(LoopState* loop) {
 
 int main_loop_frame(LoopState* loop) {
     Uint32 ticks = loop_ticks();
-    SDL_PumpEvents();
-    const Uint8* keys = SDL_GetKeyState(nullptr);
+    const Uint8* keys = gp2x_pump_events();
     int ms = int(ticks - loop->last_ticks);
 
     if (state != STATE_PAUSE) bfield_update(ms);

@@ -295,24 +295,21 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
     // of a quick typist are all taken; so is a quit request.
     bool pending = false;
     ButtonEdit2 buttons{};
-    bool quit = false;
     auto redraw = [&] {
         restore();
         CenteredString2(target, font, y, text);
         show();
     };
     for (;;) {
-        // Closing the window signs the name as it stands.
-        if (event.type == SDL_QUIT) {
-            quit = true;
-            break;
-        }
+        // Closing the window signs the name as it stands; the caller finds
+        // the quit recorded (gp2x_quit_requested).
+        if (event.type == SDL_QUIT) break;
         if (event.type == SDL_KEYDOWN) {
             last_key = event.key.keysym.unicode;
             pending = false;
             if (EditText2(text, max_len, last_key)) {
                 redraw();
-                SDL_WaitEvent(&event);
+                gp2x_wait_event(&event);
                 pending = event.type == SDL_KEYDOWN || event.type == SDL_QUIT;
             }
         }
@@ -330,7 +327,7 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
         SDL_Delay(1);
         // A quit that found SDL's queue full was only recorded: once the
         // queue is drained, the record ends the editing as the event would.
-        if (!pending && !SDL_PollEvent(&event) && gp2x_quit_requested()) event.type = SDL_QUIT;
+        if (!pending && !gp2x_poll_event(&event) && gp2x_quit_requested()) event.type = SDL_QUIT;
         // The polls above keep the desktop's key array and pad current.
         const int acted = EditButtons2(&buttons, gp2x_editor_buttons(), SDL_GetTicks(), text, max_len);
         if (acted & BUTTONS2_EDITED) redraw();
@@ -338,12 +335,4 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
     }
     if (strip) SDL_FreeSurface(strip);
     SDL_EnableUNICODE(unicode_before);
-    // The caller decides what a quit means; it finds the request where SDL
-    // keeps it.
-    if (quit) {
-        SDL_Event again;
-        memset(&again, 0, sizeof again);
-        again.type = SDL_QUIT;
-        SDL_PushEvent(&again);
-    }
 }
