@@ -16,7 +16,7 @@ ARM_CTEST_SKIP ?= ^(EveryDataFile/MissingFile|DamagedFile|BadChart|ChartKill|End
 ARM_CTEST_EXCLUDE ?= -LE e2e -E "$(ARM_CTEST_SKIP)"
 
 ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
-ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
+ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/armel.cmake \
 	-DKESTRIN_ARM_SYSROOT=$(ARM_SYSROOT_ABS) -DKESTRIN_HOST_DATA_DIR=$(abspath $(BUILD))/data
 ARM_QEMU = qemu-arm -cpu arm926 -L $(ARM_SYSROOT_ABS)
 ARM_PLUGIN = $(ARM_BUILD)/insn_count.so
