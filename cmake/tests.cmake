@@ -2,6 +2,8 @@
 # game, each GoogleTest case a CTest test of its own, run headless.
 #   kestrin_test(NAME [LABELS ...])        a program of the suite
 #   kestrin_game_test(NAME [LABELS ...])   one that also starts the real game
+# A test that cannot hold in some run skips itself there, with the reason
+# (tests/support.h); no run leaves tests out by their names.
 if(NOT KESTRIN_TESTS)
   return()
 endif()
@@ -20,6 +22,10 @@ function(kestrin_test name)
     KESTRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KESTRIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KESTRIN_GAME_BINARY="$<TARGET_FILE:kestrin>")
+  if(CMAKE_CROSSCOMPILING)
+    # The data tools run on the host only: their checks skip themselves.
+    target_compile_definitions(${name} PRIVATE KESTRIN_CROSS_BUILD=1)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_dependencies(${name} gamedata)
   # gtest_discover_tests hands its PROPERTIES on as one flat list: a list

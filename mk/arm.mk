@@ -7,13 +7,6 @@ ARM_GP2X_BUILD ?= $(ARM_BUILD)-gp2x
 ARM_SYSROOT ?= $(ARM_BUILD)/sysroot
 ARM_DEBS ?= $(ARM_BUILD)/debs
 ARM_BENCH_FRAMES ?= 300
-# Tests that cannot run under user-mode emulation: the ones that need an X
-# server (label e2e), the ones that exec the game binary or re-exec their
-# own (a death test that insists on the threadsafe style), and the ones that
-# run the host's data tools (not built in a cross build). There is no binfmt
-# here, so an exec'd ARM program is one the host kernel cannot start.
-ARM_CTEST_SKIP ?= ^(EveryDataFile/MissingFile|DamagedFile|BadChart|ChartKill|Endings/OutsideEnd|ShellRun\.StartUpFailure|NameEntry|Art\.GeneratorIsDeterministic|Sounds\.GeneratorIsDeterministic|BitmapFontTest\.PrepareWithoutSurfaceEndsTheProgram)
-ARM_CTEST_EXCLUDE ?= -LE e2e -E "$(ARM_CTEST_SKIP)"
 
 ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
 ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/armel.cmake \
@@ -47,13 +40,15 @@ build-arm-gp2x: arm-sysroot arm-host-data
 	cmake --build $(ARM_GP2X_BUILD) -j$(JOBS) --target kestrin
 
 # Death tests fork without re-executing the test binary (the re-exec would
-# be an ARM program started by the host kernel). First every ARM program of
+# be an ARM program started by the host kernel, as there is no binfmt_misc
+# here); the tests that must start a program built for ARM, or run the
+# host's data tools, skip themselves and say why. First every ARM program of
 # both builds is searched for VFP and NEON instructions, which qemu's ARM926
 # runs and the console's CPU traps on.
 ARM_CROSS ?= arm-linux-gnueabi-
 check-arm: build-arm build-arm-gp2x
 	@bash scripts/arm-fpu-scan.sh $(ARM_CROSS) --self-check $(ARM_BUILD) $(ARM_GP2X_BUILD)
-	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
+	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS)
 
 $(ARM_PLUGIN): tools/qemu-plugin/insn_count.c
 	@mkdir -p $(ARM_BUILD)
