@@ -24,20 +24,18 @@ arm-sysroot: bootstrap-arm
 
 # The data tools run on the host; the cross builds copy what they made.
 arm-host-data: bootstrap
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target gamedata
+	$(call cmake_build,$(BUILD),,gamedata)
 
 configure-arm: arm-sysroot arm-host-data
-	cmake -S . -B $(ARM_BUILD) $(ARM_CMAKE) $(CMAKE_FLAGS)
+	$(call cmake_configure,$(ARM_BUILD),$(ARM_CMAKE))
 
 build-arm: configure-arm
-	cmake --build $(ARM_BUILD) -j$(JOBS)
+	$(call cmake_compile,$(ARM_BUILD))
 
 # The console's own home (register window) compiles and links too; it cannot
 # run here, so it has no tests.
 build-arm-gp2x: arm-sysroot arm-host-data
-	cmake -S . -B $(ARM_GP2X_BUILD) $(ARM_CMAKE) -DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(ARM_GP2X_BUILD) -j$(JOBS) --target kestrin
+	$(call cmake_build,$(ARM_GP2X_BUILD),$(ARM_CMAKE) -DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF,kestrin)
 
 # Death tests fork without re-executing the test binary (the re-exec would
 # be an ARM program started by the host kernel, as there is no binfmt_misc
@@ -55,5 +53,5 @@ $(ARM_PLUGIN): tools/qemu-plugin/insn_count.c
 	cc -shared -fPIC -O2 -Wall -Wextra -fvisibility=hidden -o $@ $<
 
 bench-arm: configure-arm $(ARM_PLUGIN)
-	cmake --build $(ARM_BUILD) -j$(JOBS) --target kestrin_arm_frames
+	$(call cmake_compile,$(ARM_BUILD),kestrin_arm_frames)
 	@bash scripts/arm-bench.sh "$(ARM_QEMU)" $(ARM_PLUGIN) $(ARM_BUILD) $(ARM_BENCH_FRAMES)

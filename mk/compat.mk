@@ -17,8 +17,7 @@ compat-prefix: bootstrap
 	@bash scripts/compat-prefix.sh $(COMPAT_PREFIX) $(COMPAT_DEBS)
 
 check-compat: compat-prefix
-	$(COMPAT_ENV) cmake -S . -B $(COMPAT_BUILD) $(CMAKE_FLAGS)
-	$(COMPAT_ENV) cmake --build $(COMPAT_BUILD) -j$(JOBS)
+	$(call cmake_build,$(COMPAT_BUILD),,,$(COMPAT_ENV))
 	@bash scripts/compat-report.sh $(COMPAT_BUILD)/kestrin $(COMPAT_LIBDIR)
 	cd $(COMPAT_BUILD) && $(COMPAT_ENV) ctest --output-on-failure -j$(JOBS)
 	@bash scripts/compat-report.sh $(COMPAT_BUILD)/kestrin $(COMPAT_LIBDIR)
