@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gp2x_joystick/gp2x_seams.h"
+#include "support.h"
 #include "text/bfont.h"
 
 namespace {
@@ -188,6 +189,7 @@ TEST_F(BitmapFontTest, PrepareOnAnImageWithoutRowsFindsNothing) {
 }
 
 TEST_F(BitmapFontTest, PrepareWithoutSurfaceEndsTheProgram) {
+    SKIP_UNLESS_IT_CAN_START("itself again (a death test in the threadsafe style)");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BitmapFont font{};
     EXPECT_EXIT(PrepareFont2(&font), ::testing::ExitedWithCode(1), "");

@@ -70,6 +70,8 @@ TEST_F(Resources, FrameSizesAreIntegerDivisionsOfTheSheets) {
 }
 
 TEST_F(Resources, ColourKeysAndAlpha) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "the SDL_RLEACCELOK flag, which the layer never reports (RLE is SDL 2's business there)");
     struct Row {
         const char* name;
         SDL_Surface* s;
@@ -159,6 +161,8 @@ TEST_F(Resources, EveryGlobalIsSet) {
 }
 
 TEST_F(Resources, TheCursorIsInvisible) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "a cursor from the dummy video driver, which has none in SDL 2 (the Xvfb runs cover the game's own)");
     ASSERT_NE(cr_empty, nullptr);
     EXPECT_EQ(cr_empty->area.w, 16);
     EXPECT_EQ(cr_empty->area.h, 16);

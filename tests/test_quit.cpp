@@ -132,6 +132,10 @@ TEST_F(Quit, AQuitIsSeenWhenTheEventQueueIsFull) {
 }
 
 TEST_F(Quit, AQuitDuringStartUpIsKept) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "a signal's quit in the queue at once; SDL 2 makes it a quit event at the next pump of events, "
+        "where the frame loop's filter records it, so a Ctrl-C during start-up still ends the game the "
+        "normal way");
     // Before the platform layer installs its filter, a signal's quit only
     // waits in the queue, which setting the filter throws away.
     SDL_SetEventFilter(nullptr);

@@ -15,6 +15,7 @@
 
 #include "kestrin_icon32.h"
 #include "process.h"
+#include "support.h"
 #include "xsession.h"
 #ifdef KESTRIN_X11_TESTS
 // Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
@@ -136,6 +137,9 @@ TEST_F(DesktopWindow, CloseButtonCtrlCAndSigtermEndTheGameTheNormalWay) {
 }
 
 TEST_F(DesktopWindow, TheWindowShowsTheGamesOwnIcon) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "the window icon as X gets it, a WM_HINTS pixmap and mask; SDL 2 sets the same 32 x 32 picture as "
+        "_NET_WM_ICON instead");
     Game g = start_game(server);
     ASSERT_TRUE(g.window) << "no game window appeared";
     std::string id = xsession::xdotool_output(server, "search --limit 1 --name QKestrin");
@@ -327,6 +331,9 @@ TEST_F(BigScreen, TheWindowIsTwiceThePicture) {
 }
 
 TEST_F(BigScreen, TheWindowIsTwiceThePictureAndF11FillsTheScreen) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "the fullscreen picture's place on a screen without a window manager, as Xvfb's; SDL 2 leaves the "
+        "fullscreen window where the window first opened (centred), a window manager puts it in the corner");
     std::string cwd = run_dir();
     ASSERT_FALSE(cwd.empty());
     Game g = start_game(server, cwd);
