@@ -109,7 +109,7 @@ struct GP2XDesktopSDL : ::testing::Test {
     void TearDown() override {
         gp2x_button_hook = nullptr;
         Uint8* keys = SDL_GetKeyState(nullptr);
-        keys[SDLK_LEFT] = keys[SDLK_x] = keys[SDLK_RETURN] = 0;
+        keys[SDLK_LEFT] = keys[SDLK_x] = keys[SDLK_RETURN] = keys[SDLK_UP] = keys[SDLK_r] = 0;
     }
 };
 
@@ -191,6 +191,74 @@ TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
             EXPECT_EQ(read(), GP2X_START);
             key(SDLK_RETURN, false);
         }
+    SDL_SetEventFilter(nullptr);
+}
+
+// A focus change as SDL reports it, through the layer's filter.
+void focus(bool gain) {
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = gain;
+    e.active.state = SDL_APPINPUTFOCUS;
+    SDL_GetEventFilter()(&e);
+}
+
+TEST_F(GP2XDesktopSDL, ATapBetweenTwoReadsCountsForOneRead) {
+    gp2x_joystick_init();
+    const struct {
+        SDLKey key;
+        uint32_t bit;
+    } taps[] = {{SDLK_r, GP2X_R}, {SDLK_x, GP2X_X}, {SDLK_RETURN, GP2X_START}, {SDLK_LEFT, GP2X_LEFT}};
+    for (const auto& t : taps) {
+        SCOPED_TRACE(int(t.key));
+        key(t.key, true);
+        key(t.key, false);
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), t.bit);
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), 0u) << "the tap counted twice";
+    }
+    // Held: every read, as before.
+    key(SDLK_LEFT, true);
+    for (int i = 0; i < 3; i++) {
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT);
+    }
+    key(SDLK_LEFT, false);
+    // The name entry took its taps as key events: the frame loop after it
+    // does not fire them.
+    key(SDLK_x, true);
+    key(SDLK_x, false);
+    EXPECT_EQ(gp2x_editor_buttons(), 0u);
+    gp2x_pump_events();
+    EXPECT_EQ(gp2x_joystick_read(), 0u);
+    SDL_SetEventFilter(nullptr);
+}
+
+TEST_F(GP2XDesktopSDL, AfterAFocusLossEveryKeyIsUpUntilPressedAgain) {
+    gp2x_joystick_init();
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    key(SDLK_LEFT, true);
+    key(SDLK_x, true);
+    gp2x_pump_events();
+    ASSERT_EQ(gp2x_joystick_read(), GP2X_LEFT | GP2X_X);
+    // Another window takes the keyboard; X sends no release to this one.
+    key(SDLK_UP, true);
+    focus(false);
+    for (int i = 0; i < 3; i++) {
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), 0u) << "read " << i;
+        EXPECT_EQ(gp2x_editor_buttons(), 0u) << "read " << i;
+    }
+    EXPECT_EQ(keys[SDLK_LEFT], 0) << "the shell reads the array too (Escape, Space)";
+    // The keyboard back: still nothing until a key is pressed.
+    focus(true);
+    gp2x_pump_events();
+    EXPECT_EQ(gp2x_joystick_read(), 0u);
+    key(SDLK_LEFT, true);
+    gp2x_pump_events();
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT);
+    key(SDLK_LEFT, false);
     SDL_SetEventFilter(nullptr);
 }
 
