@@ -121,6 +121,63 @@ TEST(ShellLoop, EveryTransitionOfTheStateTable) {
     EXPECT_FALSE(file_exists(home + "/.kestrin.hscr"));
 }
 
+#ifndef KESTRIN_GP2X
+// A key as SDL takes it from X: the state, then the event through the
+// layer's filter.
+void press(SDLKey k, bool down) {
+    keys()[k] = down;
+    SDL_Event e = key_event(down ? SDL_KEYDOWN : SDL_KEYUP, k, 0);
+    SDL_GetEventFilter()(&e);
+}
+
+TEST(ShellLoop, ReturnAndEnterChooseInTheMenusOnAFreshPressOnly) {
+    set_up();
+    gp2x_joystick_init();  // the layer's filter, which sees the key-down
+    const struct {
+        const char* what;
+        int from, entry;
+        SDLKey key;
+        int to;
+    } cases[] = {
+        {"title: Return on Receive Briefing", STATE_MENU, 1, SDLK_RETURN, STATE_HELP},
+        {"title: Enter on Enter Shooting Range", STATE_MENU, 0, SDLK_KP_ENTER, STATE_GAME},
+        {"title: Return on no entry", STATE_MENU, NOWHERE, SDLK_RETURN, STATE_MENU},
+        {"pause: Return on Quit Game", STATE_PAUSE, 1, SDLK_RETURN, STATE_CHART},
+        {"pause: Enter on Resume Game", STATE_PAUSE, 0, SDLK_KP_ENTER, STATE_GAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopState loop;
+        enter(&loop, c.from);
+        point_at(&loop, c.from == STATE_PAUSE ? pause_menu : main_menu, c.entry);
+        press(c.key, true);
+        press(c.key, false);
+        frame(&loop, 16);
+        EXPECT_EQ(state, c.to);
+    }
+    // The Return that pauses, still held after the rest, picks nothing.
+    LoopState loop;
+    enter_game_aiming(&loop);
+    press(SDLK_RETURN, true);
+    buttons = GP2X_START;
+    frame(&loop, 16);
+    ASSERT_EQ(state, STATE_PAUSE);
+    point_at(&loop, pause_menu, 1);
+    for (int i = 0; i < 40; i++) frame(&loop, 16);
+    EXPECT_EQ(state, STATE_PAUSE) << "the held Return chose Quit Game";
+    // Let go and pressed again: a choice.
+    press(SDLK_RETURN, false);
+    buttons = 0;
+    frame(&loop, 16);
+    press(SDLK_RETURN, true);
+    frame(&loop, 16);
+    press(SDLK_RETURN, false);
+    EXPECT_EQ(state, STATE_CHART);
+    release_all();
+    SDL_SetEventFilter(nullptr);
+}
+#endif
+
 TEST(ShellLoop, PointerHighlightsTheMenuEntryUnderIt) {
     set_up();
     LoopState loop;

@@ -37,8 +37,10 @@ struct Latch {
     uint32_t pad = 0;            // pad 0's buttons pressed since the last read
     uint32_t pad_ignored = 0;    // held at a focus loss: up until let go
     bool toggle = false;         // F11 or Alt+Return pressed since the last step
+    bool choose = false;         // Return or keypad Enter pressed since the last read
 };
 Latch latch;
+bool choose_read = false;  // the last read took a fresh Return or Enter
 
 uint32_t pad_0_word() {
     // SDL_JoystickOpened walks a list that exists only while the subsystem runs.
@@ -77,6 +79,7 @@ void let_go_of_everything() {
     SDL_SetModState(KMOD_NONE);
     latch = Latch();
     latch.pad_ignored = pad_0_word();
+    choose_read = false;
     toggle_held = false;
 }
 
@@ -89,6 +92,7 @@ void latch_event(const SDL_Event* event) {
         const SDLKey k = event->key.keysym.sym;
         const bool alt = (event->key.keysym.mod & KMOD_ALT) != 0;
         if (k == SDLK_F11 || (alt && k == SDLK_RETURN)) latch.toggle = true;
+        if ((k == SDLK_RETURN && !alt) || k == SDLK_KP_ENTER) latch.choose = true;
         // An Alt+Return is the window's alone.
         if (k > 0 && k < SDLK_LAST && !(alt && k == SDLK_RETURN)) latch.keys[k] = 1;
         break;
@@ -166,7 +170,15 @@ uint32_t gp2x_joystick_read() {
     uint32_t word = gp2x_keys_word(SDL_GetKeyState(nullptr)) | gp2x_keys_word(latch.keys) | pad_0_seen();
     std::fill(std::begin(latch.keys), std::end(latch.keys), Uint8(0));
     latch.pad = 0;
+    // Taken with the frame's word: a Return that opened the pause was that
+    // frame's, not a choice in the menu after the rest.
+    choose_read = latch.choose;
+    latch.choose = false;
     return gp2x_button_hook ? gp2x_button_hook() : word;
+}
+
+bool gp2x_menu_choose_pressed() {
+    return choose_read;
 }
 
 // The editor reads the key events themselves; what it saw pressed is not the
@@ -175,6 +187,7 @@ uint32_t gp2x_editor_buttons() {
     std::fill(std::begin(latch.keys), std::end(latch.keys), Uint8(0));
     const uint32_t pad = pad_0_seen();
     latch.pad = 0;
+    latch.choose = false;
     if (gp2x_button_hook) return gp2x_button_hook();
     const Uint8* keys = SDL_GetKeyState(nullptr);
     uint32_t word = 0;

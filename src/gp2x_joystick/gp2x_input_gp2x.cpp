@@ -53,6 +53,10 @@ uint32_t gp2x_joystick_read() {
     return gp2x_read_registers();
 }
 
+bool gp2x_menu_choose_pressed() {
+    return false;
+}
+
 // No keyboard here: every button edits.
 uint32_t gp2x_editor_buttons() {
     return gp2x_joystick_read();

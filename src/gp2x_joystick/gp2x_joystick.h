@@ -83,6 +83,11 @@ bool gp2x_quit_requested();
 
 // The frame loop, after gp2x_pump_events: the button word. Only reads.
 uint32_t gp2x_joystick_read();
+// The title and pause menus, after gp2x_joystick_read: whether that read took
+// a fresh press of a key that chooses the entry under the pointer as X does
+// (a desktop's Return or keypad Enter; a key held on from an earlier read is
+// not fresh). The console's X is its only choice: always false there.
+bool gp2x_menu_choose_pressed();
 // The name entry, after each poll: the word for a text editor, without the
 // letter keys a desktop types there instead. On the console, the same word.
 uint32_t gp2x_editor_buttons();

@@ -120,7 +120,7 @@ void handle_menu(LoopState* loop, uint32_t buttons, const Uint8* keys) {
     // Escape wins over whatever the menu chooses in the same frame; the
     // chosen entry is still carried out.
     if (keys[SDLK_ESCAPE]) loop->quit = 1;
-    if (!(buttons & GP2X_X)) {
+    if (!(buttons & GP2X_X) && !gp2x_menu_choose_pressed()) {
         menu_handle_motion(&main_menu, loop->cursor_x, loop->cursor_y);
         return;
     }
@@ -191,7 +191,7 @@ void handle_game(LoopState* loop, uint32_t buttons, const Uint8* keys, Uint32* t
 }
 
 void handle_pause(LoopState* loop, uint32_t buttons, Uint32* ticks) {
-    if (!(buttons & GP2X_X)) {
+    if (!(buttons & GP2X_X) && !gp2x_menu_choose_pressed()) {
         menu_handle_motion(&pause_menu, loop->cursor_x, loop->cursor_y);
         return;
     }
