@@ -176,6 +176,46 @@ TEST(ShellLoop, ReturnAndEnterChooseInTheMenusOnAFreshPressOnly) {
     release_all();
     SDL_SetEventFilter(nullptr);
 }
+
+TEST(ShellLoop, TheMouseAndTheKeysMoveThePointerWhicheverWasUsedLast) {
+    set_up();
+    gp2x_joystick_init();
+    for (int s : {STATE_MENU, STATE_GAME}) {
+        SCOPED_TRACE(s);
+        LoopState loop;
+        s == STATE_GAME ? enter_game_aiming(&loop) : enter(&loop, s);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 300;
+        e.motion.y = 200;
+        SDL_GetEventFilter()(&e);
+        frame(&loop, 16);
+        EXPECT_EQ(loop.cursor_x, 300);
+        EXPECT_EQ(loop.cursor_y, 200);
+        // The keys take over from where the mouse left it; the still mouse
+        // does not pull it back.
+        buttons = GP2X_RIGHT;
+        frame(&loop, 16);
+        frame(&loop, 16);
+        buttons = 0;
+        frame(&loop, 16);
+        EXPECT_EQ(loop.cursor_x, 310);
+        EXPECT_EQ(loop.cursor_y, 200);
+    }
+    // The title's entry under the mouse is highlighted as under the keys' pointer.
+    LoopState loop;
+    enter(&loop, STATE_MENU);
+    Point p = entry_point(main_menu, 2);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = Uint16(p.x);
+    e.motion.y = Uint16(p.y);
+    SDL_GetEventFilter()(&e);
+    frame(&loop, 16);
+    EXPECT_EQ(main_menu.highlighted, 2);
+    release_all();
+    SDL_SetEventFilter(nullptr);
+}
 #endif
 
 TEST(ShellLoop, PointerHighlightsTheMenuEntryUnderIt) {

@@ -193,7 +193,7 @@ TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
         std::string out = xsession::xdotool_output(server, "getmouselocation");
         return sscanf(out.c_str(), "x:%d y:%d", x, y) == 2;
     };
-    // Inside the window, away from the crosshair (which stays at 0, 0).
+    // Inside the window: the crosshair follows, X's pointer stays put.
     xsession::xdotool(server, "mousemove 300 200");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int x = -1, y = -1;
@@ -210,6 +210,36 @@ TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
     EXPECT_EQ(y, 200);
     EXPECT_TRUE(pointer_visible(server)) << "the pointer is hidden outside the window too";
     kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
+
+TEST_F(DesktopWindow, TheCrosshairFollowsTheMouseTheKeysStillWorkAndAClickChooses) {
+    Game g = start_game(server);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    auto crosshair_near = [&](int tx, int ty) {
+        int x = -1, y = -1;
+        if (!xsession::pointer(server, &x, &y)) return ::testing::AssertionFailure() << "no crosshair";
+        if (abs(x - tx) > 1 || abs(y - ty) > 1)
+            return ::testing::AssertionFailure() << "crosshair at " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    xsession::xdotool(server, "mousemove 300 200");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(crosshair_near(300, 200));
+    // The keys move it on from there.
+    xsession::hold(server, "Right", 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int x = -1, y = -1;
+    ASSERT_TRUE(xsession::pointer(server, &x, &y));
+    EXPECT_GT(x, 310) << "the keys no longer move the crosshair";
+    EXPECT_EQ(y, 200);
+    // And the mouse again.
+    xsession::xdotool(server, "mousemove 150 120");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(crosshair_near(150, 120));
+    // A click on the title's "Quit" (the fifth row, from y 230, 40 apart).
+    xsession::xdotool(server, "mousemove 320 400 click 1");
     process::finish(g.child, 15000);
     expect_normal_end(g.child);
 }

@@ -1,5 +1,6 @@
-// The desktop's input: the button word from keyboard and pad 0, a pointer
-// that is left to the player, and the window's own keys in the event step.
+// The desktop's input: the button word from keyboard, mouse buttons and pad
+// 0, the mouse's place on the picture, the player's own pointer never moved,
+// and the window's own keys in the event step.
 // /dev/mem is never opened here: on a PC it is other devices' physical memory.
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +39,9 @@ struct Latch {
     uint32_t pad_ignored = 0;    // held at a focus loss: up until let go
     bool toggle = false;         // F11 or Alt+Return pressed since the last step
     bool choose = false;         // Return or keypad Enter pressed since the last read
+    uint32_t mouse = 0;          // the mouse buttons' bits pressed since the last read
+    bool moved = false;          // the mouse moved over the window (or clicked) since the last ask
+    int mouse_x = 0, mouse_y = 0;  // where, in the window
 };
 Latch latch;
 bool choose_read = false;  // the last read took a fresh Return or Enter
@@ -59,6 +63,12 @@ uint32_t pad_0_word() {
         if (SDL_JoystickGetButton(pad, i)) buttons |= 1u << i;
     SDL_JoystickClose(pad);
     return gp2x_pad_word(hat, ax, ay, buttons);
+}
+
+// The word's bits of the mouse buttons in SDL's mask: the left one chooses
+// and fires large as X does, the right one fires small as A.
+uint32_t mouse_bits(Uint8 mask) {
+    return ((mask & SDL_BUTTON_LMASK) ? GP2X_X : 0u) | ((mask & SDL_BUTTON_RMASK) ? GP2X_A : 0u);
 }
 
 // Pad 0 as the game sees it: what it holds, less what it held when the
@@ -97,6 +107,20 @@ void latch_event(const SDL_Event* event) {
         if (k > 0 && k < SDLK_LAST && !(alt && k == SDLK_RETURN)) latch.keys[k] = 1;
         break;
     }
+    case SDL_MOUSEMOTION:
+        latch.moved = true;
+        latch.mouse_x = event->motion.x;
+        latch.mouse_y = event->motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        // A click puts the pointer where it is, too; the wheel is no click.
+        if (event->button.button >= SDL_BUTTON_LEFT && event->button.button <= SDL_BUTTON_RIGHT) {
+            latch.mouse |= mouse_bits(Uint8(SDL_BUTTON(event->button.button)));
+            latch.moved = true;
+            latch.mouse_x = event->button.x;
+            latch.mouse_y = event->button.y;
+        }
+        break;
     case SDL_JOYBUTTONDOWN:
         if (event->jbutton.which == 0 && event->jbutton.button < PAD_BUTTONS)
             latch.pad |= PAD_BUTTON_BITS[event->jbutton.button];
@@ -167,14 +191,37 @@ void gp2x_home_events_pumped() {
 // one frame, as the console's buttons, held for whole frames, always do.
 uint32_t gp2x_joystick_read() {
     // The frame loop has pumped the events; the key array is current.
-    uint32_t word = gp2x_keys_word(SDL_GetKeyState(nullptr)) | gp2x_keys_word(latch.keys) | pad_0_seen();
+    uint32_t word = gp2x_keys_word(SDL_GetKeyState(nullptr)) | gp2x_keys_word(latch.keys) | pad_0_seen() |
+                    mouse_bits(SDL_GetMouseState(nullptr, nullptr)) | latch.mouse;
     std::fill(std::begin(latch.keys), std::end(latch.keys), Uint8(0));
     latch.pad = 0;
+    latch.mouse = 0;
     // Taken with the frame's word: a Return that opened the pause was that
     // frame's, not a choice in the menu after the rest.
     choose_read = latch.choose;
     latch.choose = false;
     return gp2x_button_hook ? gp2x_button_hook() : word;
+}
+
+void gp2x_window_to_picture(GP2XPresentation p, int w, int h, int wx, int wy, int* x, int* y) {
+    const int scale = p.scale > 0 ? p.scale : 1;
+    // Left of or above the picture (the fullscreen border) is its first column or row.
+    const int px = wx < p.x ? 0 : (wx - p.x) / scale, py = wy < p.y ? 0 : (wy - p.y) / scale;
+    *x = std::min(px, w - 1);
+    *y = std::min(py, h - 1);
+}
+
+bool gp2x_pointer_moved(int w, int h, int* x, int* y) {
+    if (!latch.moved) return false;
+    latch.moved = false;
+    gp2x_window_to_picture(gp2x_presentation(), w, h, latch.mouse_x, latch.mouse_y, x, y);
+    return true;
+}
+
+bool gp2x_event_is_press(const SDL_Event* event) {
+    if (event->type == SDL_MOUSEBUTTONDOWN)
+        return event->button.button >= SDL_BUTTON_LEFT && event->button.button <= SDL_BUTTON_RIGHT;
+    return event->type == SDL_KEYDOWN || event->type == SDL_JOYBUTTONDOWN;
 }
 
 bool gp2x_menu_choose_pressed() {
@@ -187,6 +234,7 @@ uint32_t gp2x_editor_buttons() {
     std::fill(std::begin(latch.keys), std::end(latch.keys), Uint8(0));
     const uint32_t pad = pad_0_seen();
     latch.pad = 0;
+    latch.mouse = 0;
     latch.choose = false;
     if (gp2x_button_hook) return gp2x_button_hook();
     const Uint8* keys = SDL_GetKeyState(nullptr);
@@ -197,6 +245,6 @@ uint32_t gp2x_editor_buttons() {
 }
 
 void gp2x_warp_mouse(Uint16, Uint16) {
-    // The mouse has no part in the game; pulling the player's pointer onto
-    // the crosshair would only keep it from leaving the window.
+    // The mouse moves the crosshair, never the other way round: pulling the
+    // player's pointer onto it would only keep it from leaving the window.
 }

@@ -250,6 +250,11 @@ int main_loop_frame(LoopState* loop) {
     if (buttons & GP2X_RIGHT) loop->cursor_x = cursor_move(loop->cursor_x, CURSOR_STEP);
     if (buttons & GP2X_UP) loop->cursor_y = cursor_move(loop->cursor_y, -CURSOR_STEP);
     if (buttons & GP2X_DOWN) loop->cursor_y = cursor_move(loop->cursor_y, CURSOR_STEP);
+    int mouse_x, mouse_y;
+    if (gp2x_pointer_moved(screen->w, screen->h, &mouse_x, &mouse_y)) {
+        loop->cursor_x = mouse_x;
+        loop->cursor_y = mouse_y;
+    }
     gp2x_warp_mouse(Uint16(loop->cursor_x), Uint16(loop->cursor_y));
 
     if (loop->input_delay > 0) {
