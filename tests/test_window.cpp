@@ -291,6 +291,7 @@ TEST_F(DesktopWindow, AKeyLetGoWhileAnotherWindowHasTheKeyboardDoesNotStayHeld) 
 
 // Both below.
 std::string run_dir();
+std::string windows_said(const xsession::Server& server);
 bool window_appears(const xsession::Server& server, int w, int h);
 
 TEST_F(DesktopWindow, AQuickTapIsNeverLost) {
@@ -310,7 +311,7 @@ TEST_F(DesktopWindow, AQuickTapIsNeverLost) {
     xsession::xdotool(server, "key F11");
     EXPECT_TRUE(window_appears(server, 800, 600)) << "the tap of F11 was lost";
     xsession::xdotool(server, "key F11");
-    EXPECT_TRUE(window_appears(server, 640, 480)) << "the second tap of F11 was lost";
+    EXPECT_TRUE(window_appears(server, 640, 480)) << "the second tap of F11 was lost" << windows_said(server);
     kill(g.child.pid, SIGTERM);
     process::finish(g.child, 15000);
     expect_normal_end(g.child);
@@ -333,6 +334,12 @@ std::vector<std::pair<int, int>> viewable_windows(const xsession::Server& server
     }
     XCloseDisplay(d);
     return sizes;
+}
+
+std::string windows_said(const xsession::Server& server) {
+    std::string said = "; windows:";
+    for (auto [w, h] : viewable_windows(server)) said += " " + std::to_string(w) + "x" + std::to_string(h);
+    return said;
 }
 
 bool has_window(const xsession::Server& server, int w, int h) {

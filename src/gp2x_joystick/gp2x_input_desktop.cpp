@@ -180,8 +180,10 @@ void gp2x_home_events_pumped() {
     Uint8* keys = SDL_GetKeyState(nullptr);
     const bool alt = keys[SDLK_LALT] || keys[SDLK_RALT];
     const bool toggle = keys[SDLK_F11] || (alt && keys[SDLK_RETURN]);
-    if (latch.toggle || (toggle && !toggle_held)) gp2x_toggle_fullscreen();
+    const bool pressed = latch.toggle || (toggle && !toggle_held);
+    // Taken before the mode changes: a press the change pumps in is the next one.
     latch.toggle = false;
+    if (pressed) gp2x_toggle_fullscreen();
     toggle_held = toggle;
     // After the mode change, which reads the keys still held anew from X.
     if (alt) keys[SDLK_RETURN] = 0;
