@@ -143,7 +143,12 @@ TEST(ShellGame, TheNameOfTheLastEntryIsOfferedNextTime) {
 
 TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
     set_up();
-    constexpr Uint8 endings[] = {SDL_KEYDOWN, SDL_JOYBUTTONDOWN, SDL_QUIT};
+    // The quit last: once seen it stays.
+    const std::vector<Uint8> endings = {SDL_KEYDOWN, SDL_JOYBUTTONDOWN,
+#ifndef KESTRIN_GP2X
+                                        SDL_MOUSEBUTTONDOWN,  // a desktop's click
+#endif
+                                        SDL_QUIT};
     static int filter_calls = 0;
     GP2XEventFilter own = [](const SDL_Event*) {
         filter_calls++;
@@ -154,24 +159,38 @@ TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
         gp2x_set_event_filter(own);
         // Pressed before the wait: must not end it. (A quit before it does,
         // since the game must end: test_quit has that.)
-        for (Uint8 early : {Uint8(SDL_KEYDOWN), Uint8(SDL_JOYBUTTONDOWN)}) {
+        for (Uint8 early : {Uint8(SDL_KEYDOWN), Uint8(SDL_JOYBUTTONDOWN), Uint8(SDL_MOUSEBUTTONDOWN)}) {
             SDL_Event e{};
             e.type = early;
+            e.button.button = SDL_BUTTON_LEFT;
             SDL_PushEvent(&e);
         }
         std::atomic<bool> sent{false};
         std::thread late([&] {
-            // Events that do not end the wait, then the one that does.
-            for (Uint8 other : {Uint8(SDL_KEYUP), Uint8(SDL_MOUSEBUTTONDOWN), Uint8(SDL_JOYBUTTONUP)}) {
+            // Events that do not end the wait (the wheel is no click, nor a
+            // mouse anywhere on the console), then the one that does.
+            const struct {
+                Uint8 type, button;
+            } others[] = {{SDL_KEYUP, 0},
+                          {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP},
+#ifdef KESTRIN_GP2X
+                          {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT},
+#endif
+                          {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT},
+                          {SDL_MOUSEMOTION, 0},
+                          {SDL_JOYBUTTONUP, 0}};
+            for (const auto& other : others) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 SDL_Event e{};
-                e.type = other;
+                e.type = other.type;
+                if (other.type != SDL_MOUSEMOTION) e.button.button = other.button;
                 SDL_PushEvent(&e);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             sent = true;
             SDL_Event e{};
             e.type = ending;
+            e.button.button = SDL_BUTTON_LEFT;
             SDL_PushEvent(&e);
         });
         wait_for_input();

@@ -97,6 +97,31 @@ TEST(GP2XDesktopPad, HatAxesAndButtonsMapOntoTheWord) {
     for (const auto& c : cases) EXPECT_EQ(gp2x_pad_word(c.hat, c.ax, c.ay, c.buttons), c.word) << c.what;
 }
 
+TEST(GP2XDesktopMouse, TheWindowsPointMapsOntoThePictureThroughScaleAndCorner) {
+    struct {
+        const char* what;
+        GP2XPresentation shown;
+        int wx, wy, x, y;
+    } const cases[] = {
+        {"as it is: the same point", {1, 0, 0}, 123, 45, 123, 45},
+        {"as it is: the last pixel", {1, 0, 0}, 639, 479, 639, 479},
+        {"twice: both halves of a pixel", {2, 0, 0}, 641, 479, 320, 239},
+        {"twice: the window's last pixel", {2, 0, 0}, 1279, 959, 639, 479},
+        {"fullscreen at 2x: the picture's corner", {2, 160, 120}, 160, 120, 0, 0},
+        {"fullscreen at 2x: the border left and above", {2, 160, 120}, 159, 0, 0, 0},
+        {"fullscreen at 2x: the border right and below", {2, 160, 120}, 1599, 1199, 639, 479},
+        {"fullscreen at 2x: the middle", {2, 160, 120}, 800, 600, 320, 240},
+        {"fullscreen at 3x, one pixel in", {3, 0, 60}, 5, 63, 1, 1},
+        {"outside the window", {1, 0, 0}, -7, 900, 0, 479},
+    };
+    for (const auto& c : cases) {
+        int x = -1, y = -1;
+        gp2x_window_to_picture(c.shown, 640, 480, c.wx, c.wy, &x, &y);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+    }
+}
+
 // SDL's keyboard array, as the frame loop reads it, with the dummy video driver.
 struct GP2XDesktopSDL : ::testing::Test {
     static void SetUpTestSuite() {
@@ -109,7 +134,7 @@ struct GP2XDesktopSDL : ::testing::Test {
     void TearDown() override {
         gp2x_button_hook = nullptr;
         Uint8* keys = SDL_GetKeyState(nullptr);
-        keys[SDLK_LEFT] = keys[SDLK_x] = keys[SDLK_RETURN] = 0;
+        keys[SDLK_LEFT] = keys[SDLK_x] = keys[SDLK_RETURN] = keys[SDLK_UP] = keys[SDLK_r] = 0;
     }
 };
 
@@ -192,6 +217,149 @@ TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
             key(SDLK_RETURN, false);
         }
     SDL_SetEventFilter(nullptr);
+}
+
+// A focus change as SDL reports it, through the layer's filter.
+void focus(bool gain) {
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = gain;
+    e.active.state = SDL_APPINPUTFOCUS;
+    SDL_GetEventFilter()(&e);
+}
+
+TEST_F(GP2XDesktopSDL, ATapBetweenTwoReadsCountsForOneRead) {
+    gp2x_joystick_init();
+    const struct {
+        SDLKey key;
+        uint32_t bit;
+    } taps[] = {{SDLK_r, GP2X_R}, {SDLK_x, GP2X_X}, {SDLK_RETURN, GP2X_START}, {SDLK_LEFT, GP2X_LEFT}};
+    for (const auto& t : taps) {
+        SCOPED_TRACE(int(t.key));
+        key(t.key, true);
+        key(t.key, false);
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), t.bit);
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), 0u) << "the tap counted twice";
+    }
+    // Held: every read, as before.
+    key(SDLK_LEFT, true);
+    for (int i = 0; i < 3; i++) {
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT);
+    }
+    key(SDLK_LEFT, false);
+    // The name entry took its taps as key events: the frame loop after it
+    // does not fire them.
+    key(SDLK_x, true);
+    key(SDLK_x, false);
+    EXPECT_EQ(gp2x_editor_buttons(), 0u);
+    gp2x_pump_events();
+    EXPECT_EQ(gp2x_joystick_read(), 0u);
+    SDL_SetEventFilter(nullptr);
+}
+
+TEST_F(GP2XDesktopSDL, AfterAFocusLossEveryKeyIsUpUntilPressedAgain) {
+    gp2x_joystick_init();
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    key(SDLK_LEFT, true);
+    key(SDLK_x, true);
+    gp2x_pump_events();
+    ASSERT_EQ(gp2x_joystick_read(), GP2X_LEFT | GP2X_X);
+    // Another window takes the keyboard; X sends no release to this one.
+    key(SDLK_UP, true);
+    focus(false);
+    for (int i = 0; i < 3; i++) {
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), 0u) << "read " << i;
+        EXPECT_EQ(gp2x_editor_buttons(), 0u) << "read " << i;
+    }
+    EXPECT_EQ(keys[SDLK_LEFT], 0) << "the shell reads the array too (Escape, Space)";
+    // The keyboard back: still nothing until a key is pressed.
+    focus(true);
+    gp2x_pump_events();
+    EXPECT_EQ(gp2x_joystick_read(), 0u);
+    key(SDLK_LEFT, true);
+    gp2x_pump_events();
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_LEFT);
+    key(SDLK_LEFT, false);
+    SDL_SetEventFilter(nullptr);
+}
+
+// A mouse event as SDL's X driver makes it, through the layer's filter.
+void mouse(Uint8 type, int x, int y, Uint8 button = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = Uint16(x);
+        e.motion.y = Uint16(y);
+    } else {
+        e.button.button = button;
+        e.button.x = Uint16(x);
+        e.button.y = Uint16(y);
+    }
+    SDL_GetEventFilter()(&e);
+}
+
+TEST_F(GP2XDesktopSDL, TheMouseOffersItsPlaceAndItsButtons) {
+    gp2x_joystick_init();
+    int x = -1, y = -1;
+    EXPECT_FALSE(gp2x_pointer_moved(640, 480, &x, &y)) << "no mouse moved yet";
+    mouse(SDL_MOUSEMOTION, 10, 20);
+    mouse(SDL_MOUSEMOTION, 300, 200);
+    ASSERT_TRUE(gp2x_pointer_moved(640, 480, &x, &y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    EXPECT_FALSE(gp2x_pointer_moved(640, 480, &x, &y)) << "a mouse that did not move again";
+    // Clamped to the picture it points at.
+    mouse(SDL_MOUSEMOTION, 700, 100);
+    ASSERT_TRUE(gp2x_pointer_moved(640, 480, &x, &y));
+    EXPECT_EQ(x, 639);
+    const struct {
+        Uint8 button;
+        uint32_t bit;
+    } clicks[] = {{SDL_BUTTON_LEFT, GP2X_X}, {SDL_BUTTON_RIGHT, GP2X_A}, {SDL_BUTTON_MIDDLE, 0},
+                  {SDL_BUTTON_WHEELUP, 0}, {SDL_BUTTON_WHEELDOWN, 0}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(int(c.button));
+        mouse(SDL_MOUSEBUTTONDOWN, 50, 60, c.button);
+        mouse(SDL_MOUSEBUTTONUP, 50, 60, c.button);
+        gp2x_pump_events();
+        EXPECT_EQ(gp2x_joystick_read(), c.bit) << "a click quicker than a frame";
+        EXPECT_EQ(gp2x_joystick_read(), 0u) << "the click counted twice";
+        // A click is the mouse used: the pointer goes where it clicked.
+        const bool click = c.button <= SDL_BUTTON_RIGHT;
+        EXPECT_EQ(gp2x_pointer_moved(640, 480, &x, &y), click);
+        if (click) {
+            EXPECT_EQ(x, 50);
+            EXPECT_EQ(y, 60);
+        }
+    }
+    SDL_SetEventFilter(nullptr);
+}
+
+TEST(GP2XDesktopMouse, AClickIsAPressTheWheelIsNot) {
+    const struct {
+        Uint8 type, button;
+        bool press;
+    } cases[] = {
+        {SDL_KEYDOWN, 0, true},
+        {SDL_KEYUP, 0, false},
+        {SDL_JOYBUTTONDOWN, 0, true},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, true},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, true},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, true},
+        {SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, false},
+        {SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, false},
+        {SDL_MOUSEMOTION, 0, false},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e{};
+        e.type = c.type;
+        if (c.type == SDL_MOUSEBUTTONDOWN || c.type == SDL_MOUSEBUTTONUP) e.button.button = c.button;
+        EXPECT_EQ(gp2x_event_is_press(&e), c.press) << int(c.type) << " " << int(c.button);
+    }
 }
 
 TEST_F(GP2XDesktopSDL, TheReadsOnlyRead) {

@@ -184,6 +184,37 @@ TEST_F(GP2XDesktopDisplay, FullscreenTogglesInTheEventStepOncePerPress) {
         }
 }
 
+TEST_F(GP2XDesktopDisplay, ATogglePressedAndLetGoBetweenTwoStepsCountsOnce) {
+    gp2x_joystick_init();
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    auto tap = [&](SDLKey k, int mod) {
+        for (bool down : {true, false}) {
+            keys[k] = down;
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.sym = k;
+            e.key.keysym.mod = SDLMod(mod);
+            SDL_GetEventFilter()(&e);
+        }
+    };
+    bool expected = false;
+    for (int round = 0; round < 2; round++) {
+        tap(SDLK_F11, KMOD_NONE);
+        gp2x_pump_events();
+        expected = !expected;
+        EXPECT_EQ(fullscreen(), expected) << "F11, round " << round;
+        gp2x_pump_events();
+        EXPECT_EQ(fullscreen(), expected) << "the tap toggled twice";
+        keys[SDLK_LALT] = 1;
+        tap(SDLK_RETURN, KMOD_LALT);
+        keys[SDLK_LALT] = 0;
+        gp2x_pump_events();
+        expected = !expected;
+        EXPECT_EQ(fullscreen(), expected) << "Alt+Return, round " << round;
+    }
+    SDL_SetEventFilter(nullptr);
+}
+
 TEST(DesktopDisplay, FlipAndUpdateRectsShowThePictureOnTheDisplay) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();

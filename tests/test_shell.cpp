@@ -121,6 +121,103 @@ TEST(ShellLoop, EveryTransitionOfTheStateTable) {
     EXPECT_FALSE(file_exists(home + "/.kestrin.hscr"));
 }
 
+#ifndef KESTRIN_GP2X
+// A key as SDL takes it from X: the state, then the event through the
+// layer's filter.
+void press(SDLKey k, bool down) {
+    keys()[k] = down;
+    SDL_Event e = key_event(down ? SDL_KEYDOWN : SDL_KEYUP, k, 0);
+    SDL_GetEventFilter()(&e);
+}
+
+TEST(ShellLoop, ReturnAndEnterChooseInTheMenusOnAFreshPressOnly) {
+    set_up();
+    gp2x_joystick_init();  // the layer's filter, which sees the key-down
+    const struct {
+        const char* what;
+        int from, entry;
+        SDLKey key;
+        int to;
+    } cases[] = {
+        {"title: Return on Receive Briefing", STATE_MENU, 1, SDLK_RETURN, STATE_HELP},
+        {"title: Enter on Enter Shooting Range", STATE_MENU, 0, SDLK_KP_ENTER, STATE_GAME},
+        {"title: Return on no entry", STATE_MENU, NOWHERE, SDLK_RETURN, STATE_MENU},
+        {"pause: Return on Quit Game", STATE_PAUSE, 1, SDLK_RETURN, STATE_CHART},
+        {"pause: Enter on Resume Game", STATE_PAUSE, 0, SDLK_KP_ENTER, STATE_GAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopState loop;
+        enter(&loop, c.from);
+        point_at(&loop, c.from == STATE_PAUSE ? pause_menu : main_menu, c.entry);
+        press(c.key, true);
+        press(c.key, false);
+        frame(&loop, 16);
+        EXPECT_EQ(state, c.to);
+    }
+    // The Return that pauses, still held after the rest, picks nothing.
+    LoopState loop;
+    enter_game_aiming(&loop);
+    press(SDLK_RETURN, true);
+    buttons = GP2X_START;
+    frame(&loop, 16);
+    ASSERT_EQ(state, STATE_PAUSE);
+    point_at(&loop, pause_menu, 1);
+    for (int i = 0; i < 40; i++) frame(&loop, 16);
+    EXPECT_EQ(state, STATE_PAUSE) << "the held Return chose Quit Game";
+    // Let go and pressed again: a choice.
+    press(SDLK_RETURN, false);
+    buttons = 0;
+    frame(&loop, 16);
+    press(SDLK_RETURN, true);
+    frame(&loop, 16);
+    press(SDLK_RETURN, false);
+    EXPECT_EQ(state, STATE_CHART);
+    release_all();
+    SDL_SetEventFilter(nullptr);
+}
+
+TEST(ShellLoop, TheMouseAndTheKeysMoveThePointerWhicheverWasUsedLast) {
+    set_up();
+    gp2x_joystick_init();
+    for (int s : {STATE_MENU, STATE_GAME}) {
+        SCOPED_TRACE(s);
+        LoopState loop;
+        s == STATE_GAME ? enter_game_aiming(&loop) : enter(&loop, s);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = 300;
+        e.motion.y = 200;
+        SDL_GetEventFilter()(&e);
+        frame(&loop, 16);
+        EXPECT_EQ(loop.cursor_x, 300);
+        EXPECT_EQ(loop.cursor_y, 200);
+        // The keys take over from where the mouse left it; the still mouse
+        // does not pull it back.
+        buttons = GP2X_RIGHT;
+        frame(&loop, 16);
+        frame(&loop, 16);
+        buttons = 0;
+        frame(&loop, 16);
+        EXPECT_EQ(loop.cursor_x, 310);
+        EXPECT_EQ(loop.cursor_y, 200);
+    }
+    // The title's entry under the mouse is highlighted as under the keys' pointer.
+    LoopState loop;
+    enter(&loop, STATE_MENU);
+    Point p = entry_point(main_menu, 2);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = Uint16(p.x);
+    e.motion.y = Uint16(p.y);
+    SDL_GetEventFilter()(&e);
+    frame(&loop, 16);
+    EXPECT_EQ(main_menu.highlighted, 2);
+    release_all();
+    SDL_SetEventFilter(nullptr);
+}
+#endif
+
 TEST(ShellLoop, PointerHighlightsTheMenuEntryUnderIt) {
     set_up();
     LoopState loop;

@@ -193,7 +193,7 @@ TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
         std::string out = xsession::xdotool_output(server, "getmouselocation");
         return sscanf(out.c_str(), "x:%d y:%d", x, y) == 2;
     };
-    // Inside the window, away from the crosshair (which stays at 0, 0).
+    // Inside the window: the crosshair follows, X's pointer stays put.
     xsession::xdotool(server, "mousemove 300 200");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int x = -1, y = -1;
@@ -214,6 +214,108 @@ TEST_F(DesktopWindow, ThePointerGoesWhereThePlayerPutsIt) {
     expect_normal_end(g.child);
 }
 
+TEST_F(DesktopWindow, TheCrosshairFollowsTheMouseTheKeysStillWorkAndAClickChooses) {
+    Game g = start_game(server);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    auto crosshair_near = [&](int tx, int ty) {
+        int x = -1, y = -1;
+        if (!xsession::pointer(server, &x, &y)) return ::testing::AssertionFailure() << "no crosshair";
+        if (abs(x - tx) > 1 || abs(y - ty) > 1)
+            return ::testing::AssertionFailure() << "crosshair at " << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    xsession::xdotool(server, "mousemove 300 200");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(crosshair_near(300, 200));
+    // The keys move it on from there.
+    xsession::hold(server, "Right", 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int x = -1, y = -1;
+    ASSERT_TRUE(xsession::pointer(server, &x, &y));
+    EXPECT_GT(x, 310) << "the keys no longer move the crosshair";
+    EXPECT_EQ(y, 200);
+    // And the mouse again.
+    xsession::xdotool(server, "mousemove 150 120");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(crosshair_near(150, 120));
+    // A click on the title's "Quit" (the fifth row, from y 230, 40 apart).
+    xsession::xdotool(server, "mousemove 320 400 click 1");
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
+
+// Another client's window, which takes the keyboard from the game's as a
+// click on it would.
+struct OtherWindow {
+    Display* d = nullptr;
+    ::Window w = 0;
+    explicit OtherWindow(const xsession::Server& server) {
+        d = XOpenDisplay(server.display.c_str());
+        if (!d) return;
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 500, 80, 80, 0, 0, 0);
+        XMapRaised(d, w);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSync(d, False);
+    }
+    ~OtherWindow() {
+        if (!d) return;
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+};
+
+TEST_F(DesktopWindow, AKeyLetGoWhileAnotherWindowHasTheKeyboardDoesNotStayHeld) {
+    Game g = start_game(server);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    xsession::xdotool(server, "keydown Right Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        OtherWindow other(server);
+        ASSERT_NE(other.d, nullptr);
+        // Let go where the game's window hears nothing of it.
+        xsession::xdotool(server, "keyup Right Down");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        ASSERT_TRUE(xsession::pointer(server, &x0, &y0)) << "no crosshair on the screen";
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        EXPECT_TRUE(xsession::pointer(server, &x1, &y1)) << "the crosshair drifted off the screen";
+        EXPECT_EQ(x1, x0) << "the crosshair drifts on its own";
+        EXPECT_EQ(y1, y0) << "the crosshair drifts on its own";
+    }
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
+
+// Both below.
+std::string run_dir();
+std::string windows_said(const xsession::Server& server);
+bool window_appears(const xsession::Server& server, int w, int h);
+
+TEST_F(DesktopWindow, AQuickTapIsNeverLost) {
+    std::string cwd = run_dir();
+    ASSERT_FALSE(cwd.empty());
+    Game g = start_game(server, cwd);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    // Press and release in one go, quicker than a frame: one screenshot each.
+    for (int i = 0; i < 3; i++) {
+        xsession::xdotool(server, "key r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(access((cwd + "/screenshot" + std::to_string(i) + ".bmp").c_str(), F_OK), 0) << "tap " << i;
+    EXPECT_NE(access((cwd + "/screenshot3.bmp").c_str(), F_OK), 0) << "a tap counted twice";
+    // F11 as one tap fills the screen, and another gives the window back.
+    xsession::xdotool(server, "key F11");
+    EXPECT_TRUE(window_appears(server, 800, 600)) << "the tap of F11 was lost";
+    xsession::xdotool(server, "key F11");
+    EXPECT_TRUE(window_appears(server, 640, 480)) << "the second tap of F11 was lost" << windows_said(server);
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
 
 // The sizes of the screen's viewable top-level windows.
 std::vector<std::pair<int, int>> viewable_windows(const xsession::Server& server) {
@@ -232,6 +334,12 @@ std::vector<std::pair<int, int>> viewable_windows(const xsession::Server& server
     }
     XCloseDisplay(d);
     return sizes;
+}
+
+std::string windows_said(const xsession::Server& server) {
+    std::string said = "; windows:";
+    for (auto [w, h] : viewable_windows(server)) said += " " + std::to_string(w) + "x" + std::to_string(h);
+    return said;
 }
 
 bool has_window(const xsession::Server& server, int w, int h) {

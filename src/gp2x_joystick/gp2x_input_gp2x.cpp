@@ -53,6 +53,18 @@ uint32_t gp2x_joystick_read() {
     return gp2x_read_registers();
 }
 
+bool gp2x_event_is_press(const SDL_Event* event) {
+    return event->type == SDL_KEYDOWN || event->type == SDL_JOYBUTTONDOWN;
+}
+
+bool gp2x_pointer_moved(int, int, int*, int*) {
+    return false;
+}
+
+bool gp2x_menu_choose_pressed() {
+    return false;
+}
+
 // No keyboard here: every button edits.
 uint32_t gp2x_editor_buttons() {
     return gp2x_joystick_read();

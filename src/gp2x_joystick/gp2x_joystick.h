@@ -78,11 +78,25 @@ void gp2x_set_event_filter(GP2XEventFilter filter);
 // a quit a full queue or a filter dropped. The frame loop asks every frame,
 // the result screen before each wait, the result before the name entry.
 bool gp2x_quit_requested();
+// Whether an event is a press that ends a wait for the player: a key or a
+// pad button, and on a desktop a mouse button (not the wheel).
+bool gp2x_event_is_press(const SDL_Event* event);
 
 // ---- each frame
 
 // The frame loop, after gp2x_pump_events: the button word. Only reads.
 uint32_t gp2x_joystick_read();
+// The frame loop, after gp2x_joystick_read: where on the w x h picture the
+// player's mouse points, when it has moved over the window (or clicked)
+// since the last call; the keys and the pad move the pointer otherwise. A
+// desktop's mouse buttons are in the word: the left one X, the right one A.
+// The console has no mouse: always false there.
+bool gp2x_pointer_moved(int w, int h, int* x, int* y);
+// The title and pause menus, after gp2x_joystick_read: whether that read took
+// a fresh press of a key that chooses the entry under the pointer as X does
+// (a desktop's Return or keypad Enter; a key held on from an earlier read is
+// not fresh). The console's X is its only choice: always false there.
+bool gp2x_menu_choose_pressed();
 // The name entry, after each poll: the word for a text editor, without the
 // letter keys a desktop types there instead. On the console, the same word.
 uint32_t gp2x_editor_buttons();

@@ -54,6 +54,10 @@ uint32_t gp2x_keys_word(const Uint8* keys);
 uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
 
+// The point of the w x h picture shown as p under the window's point (wx,
+// wy): through p's factor and corner, clamped to the picture.
+void gp2x_window_to_picture(GP2XPresentation p, int w, int h, int wx, int wy, int* x, int* y);
+
 // Between the window and the whole screen at its own resolution, the picture
 // there at the largest whole factor that fits, centred on black. The event
 // step calls it on F11 and on Alt+Return.

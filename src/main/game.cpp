@@ -102,6 +102,6 @@ void wait_for_input() {
     for (;;) {
         if (gp2x_quit_requested()) return;
         if (!gp2x_wait_event(&event)) return;
-        if (event.type == SDL_KEYDOWN || event.type == SDL_JOYBUTTONDOWN || event.type == SDL_QUIT) return;
+        if (event.type == SDL_QUIT || gp2x_event_is_press(&event)) return;
     }
 }

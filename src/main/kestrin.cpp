@@ -120,7 +120,7 @@ void handle_menu(LoopState* loop, uint32_t buttons, const Uint8* keys) {
     // Escape wins over whatever the menu chooses in the same frame; the
     // chosen entry is still carried out.
     if (keys[SDLK_ESCAPE]) loop->quit = 1;
-    if (!(buttons & GP2X_X)) {
+    if (!(buttons & GP2X_X) && !gp2x_menu_choose_pressed()) {
         menu_handle_motion(&main_menu, loop->cursor_x, loop->cursor_y);
         return;
     }
@@ -191,7 +191,7 @@ void handle_game(LoopState* loop, uint32_t buttons, const Uint8* keys, Uint32* t
 }
 
 void handle_pause(LoopState* loop, uint32_t buttons, Uint32* ticks) {
-    if (!(buttons & GP2X_X)) {
+    if (!(buttons & GP2X_X) && !gp2x_menu_choose_pressed()) {
         menu_handle_motion(&pause_menu, loop->cursor_x, loop->cursor_y);
         return;
     }
@@ -250,6 +250,11 @@ int main_loop_frame(LoopState* loop) {
     if (buttons & GP2X_RIGHT) loop->cursor_x = cursor_move(loop->cursor_x, CURSOR_STEP);
     if (buttons & GP2X_UP) loop->cursor_y = cursor_move(loop->cursor_y, -CURSOR_STEP);
     if (buttons & GP2X_DOWN) loop->cursor_y = cursor_move(loop->cursor_y, CURSOR_STEP);
+    int mouse_x, mouse_y;
+    if (gp2x_pointer_moved(screen->w, screen->h, &mouse_x, &mouse_y)) {
+        loop->cursor_x = mouse_x;
+        loop->cursor_y = mouse_y;
+    }
     gp2x_warp_mouse(Uint16(loop->cursor_x), Uint16(loop->cursor_y));
 
     if (loop->input_delay > 0) {
