@@ -1,6 +1,6 @@
 // The game's icon as tools/mkicon writes it: well-formed PNGs that another
-// decoder (ImageMagick's) reads back, one picture at every size, and a
-// window-icon header that holds the same 32 px pixels.
+// decoder (ImageMagick's) reads back, one picture at every size, and
+// window-icon headers that hold the same 32, 64 and 128 px pixels.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "kestrin_icon128.h"
 #include "kestrin_icon32.h"
+#include "kestrin_icon64.h"
 #include "support.h"
 
 namespace {
@@ -156,24 +158,36 @@ TEST(Icon, EverySizeShowsThePicture) {
     }
 }
 
-// The window icon compiled into the game is the 32 px file's picture, and
-// its mask clears exactly the pixels that are less than half opaque.
-TEST(Icon, WindowIconHeaderHoldsThe32PxPicture) {
+// The window icons compiled into the game are the files' pictures, and the
+// 32 px mask clears exactly the pixels that are less than half opaque.
+TEST(Icon, WindowIconHeadersHoldThePictures) {
     SKIP_UNLESS_DATA_TOOLS();
-    static_assert(ICON32_SIZE == 32, "the window icon is 32 x 32");
+    static_assert(ICON32_SIZE == 32 && ICON64_SIZE == 64 && ICON128_SIZE == 128, "the window icon's sizes");
+    const struct {
+        int size;
+        const uint32_t* argb;
+    } headers[] = {{32, icon32_argb}, {64, icon64_argb}, {128, icon128_argb}};
+    for (const auto& h : headers) {
+        std::vector<uint8_t> px = decode(png_path(ICON_DIR, h.size), h.size);
+        ASSERT_FALSE(px.empty()) << h.size;
+        int differ = 0;
+        for (int y = 0; y < h.size; y++)
+            for (int x = 0; x < h.size; x++) {
+                const uint8_t* p = at(px, h.size, x, y);
+                uint32_t want = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                differ += h.argb[y * h.size + x] != want;
+            }
+        EXPECT_EQ(differ, 0) << h.size << " px";
+    }
     std::vector<uint8_t> px = decode(png_path(ICON_DIR, 32), 32);
     ASSERT_FALSE(px.empty());
-    int differ = 0, mask_wrong = 0, masked = 0;
+    int mask_wrong = 0, masked = 0;
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++) {
-            const uint8_t* p = at(px, 32, x, y);
-            uint32_t want = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            differ += icon32_argb[y * 32 + x] != want;
             bool bit = icon32_mask[y * 4 + x / 8] & (0x80 >> (x % 8));
-            mask_wrong += bit != (p[3] >= 128);
+            mask_wrong += bit != (at(px, 32, x, y)[3] >= 128);
             masked += !bit;
         }
-    EXPECT_EQ(differ, 0);
     EXPECT_EQ(mask_wrong, 0);
     EXPECT_GT(masked, 0) << "the rounded corners are see-through";
     EXPECT_LT(masked, 32 * 32 / 10);
@@ -186,7 +200,7 @@ TEST(Icon, GeneratorIsDeterministic) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string cmd = std::string(KESTRIN_ICON_TOOL) + " " + dir + " > /dev/null";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    std::vector<std::string> files = {"kestrin_icon32.h"};
+    std::vector<std::string> files = {"kestrin_icon32.h", "kestrin_icon64.h", "kestrin_icon128.h"};
     for (int size : SIZES) files.push_back("kestrin-" + std::to_string(size) + ".png");
     for (const std::string& f : files) {
         std::string a = ICON_DIR + "/" + f, b = std::string(dir) + "/" + f;

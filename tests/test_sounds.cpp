@@ -341,8 +341,8 @@ TEST(Sounds, GroupsThatStartTogetherSumWithoutClipping) {
     ASSERT_EQ(freq, audio_freq);
     ASSERT_EQ(format, audio_format);
     ASSERT_EQ(channels, audio_channels);
-    // The game never changes a volume: each channel's default times each
-    // sample's, as the mixer scales them.
+    // At full volume, without the game's channel volume: these groups need
+    // none of that headroom (test_sound_mix plays the one that does).
     Mix_Chunk* probe = Mix_LoadWAV(sound_path("expl1.wav").c_str());
     ASSERT_NE(probe, nullptr);
     const int volume = Mix_Volume(0, -1) * Mix_VolumeChunk(probe, -1) / MIX_MAX_VOLUME;

@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "kestrin_icon128.h"
 #include "kestrin_icon32.h"
+#include "kestrin_icon64.h"
 #include "process.h"
 #include "support.h"
 #include "xsession.h"
 #ifdef KESTRIN_X11_TESTS
 // Last: Xlib's macros (None, Bool, Status) would rewrite the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #endif
@@ -136,14 +139,19 @@ TEST_F(DesktopWindow, CloseButtonCtrlCAndSigtermEndTheGameTheNormalWay) {
     }
 }
 
+// The game's managed window, found by its title.
+::Window game_window(const xsession::Server& server) {
+    std::string id = xsession::xdotool_output(server, "search --limit 1 --name QKestrin");
+    return ::Window(strtoul(id.c_str(), nullptr, 10));
+}
+
 TEST_F(DesktopWindow, TheWindowShowsTheGamesOwnIcon) {
     SKIP_UNLESS_CLASSIC_SDL(
         "the window icon as X gets it, a WM_HINTS pixmap and mask; SDL 2 sets the same 32 x 32 picture as "
         "_NET_WM_ICON instead");
     Game g = start_game(server);
     ASSERT_TRUE(g.window) << "no game window appeared";
-    std::string id = xsession::xdotool_output(server, "search --limit 1 --name QKestrin");
-    ::Window window = ::Window(strtoul(id.c_str(), nullptr, 10));
+    const ::Window window = game_window(server);
     Display* d = XOpenDisplay(server.display.c_str());
     ASSERT_NE(d, nullptr);
     XWMHints* hints = XGetWMHints(d, window);
@@ -167,6 +175,55 @@ TEST_F(DesktopWindow, TheWindowShowsTheGamesOwnIcon) {
     XCloseDisplay(d);
     EXPECT_GT(shown, ICON32_SIZE * ICON32_SIZE / 2);
     EXPECT_EQ(same, shown);
+    kill(g.child.pid, SIGTERM);
+    process::finish(g.child, 15000);
+    expect_normal_end(g.child);
+}
+
+// Docks and task switchers take the window's _NET_WM_ICON, in the sizes
+// they like: the 32, 64 and 128 px pictures, each mkicon's to the pixel.
+TEST_F(DesktopWindow, TheWindowOffersItsIconInThreeSizes) {
+    Game g = start_game(server);
+    ASSERT_TRUE(g.window) << "no game window appeared";
+    const ::Window window = game_window(server);
+    Display* d = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(d, nullptr);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int got = XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_ICON", False), 0, 1L << 20, False,
+                                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    // Format 32 comes back as C longs: width, height, the ARGB rows, and again.
+    std::vector<unsigned long> values;
+    if (got == Success && data && format == 32) {
+        const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+        values.assign(v, v + count);
+    }
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    const struct {
+        int size;
+        const uint32_t* argb;
+    } icons[] = {{ICON32_SIZE, icon32_argb}, {ICON64_SIZE, icon64_argb}, {ICON128_SIZE, icon128_argb}};
+    std::set<int> found;
+    for (size_t at = 0; at + 2 <= values.size();) {
+        const unsigned long w = values[at], h = values[at + 1];
+        ASSERT_EQ(w, h) << "at " << at;
+        ASSERT_LE(at + 2 + w * h, values.size()) << "a picture runs past the end";
+        for (const auto& icon : icons) {
+            if (static_cast<unsigned long>(icon.size) != w) continue;
+            found.insert(icon.size);
+            int differ = 0;
+            for (unsigned long i = 0; i < w * h; i++) differ += (values[at + 2 + i] & 0xFFFFFFFFu) != icon.argb[i];
+            EXPECT_EQ(differ, 0) << w << " px";
+            // A pixel of the middle, to show which way a difference goes.
+            const unsigned long mid = (h / 2) * w + w / 2;
+            EXPECT_EQ(values[at + 2 + mid] & 0xFFFFFFFFu, icon.argb[mid]) << w << " px, middle";
+        }
+        at += 2 + w * h;
+    }
+    EXPECT_EQ(found, (std::set<int>{32, 64, 128})) << values.size() << " values of _NET_WM_ICON";
     kill(g.child.pid, SIGTERM);
     process::finish(g.child, 15000);
     expect_normal_end(g.child);

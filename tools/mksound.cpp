@@ -165,9 +165,10 @@ void fade_tail(Wave& w, double seconds) {
     for (size_t k = 0; k < n; k++) w[w.size() - 1 - k] *= static_cast<double>(k) / n;
 }
 
-// Peaks in dBFS. The game plays every sample at the mixer's full volume and
-// the mixer sums its channels with saturation, so the headroom for sounds
-// that start together is left here, in the samples: a shot over any blast,
+// Peaks in dBFS. The mixer sums its channels with saturation, so the
+// headroom for sounds that start together is left here, in the samples
+// (and the game's channel volume, data_open_channels, takes off what the
+// largest group of all needs besides): a shot over any blast,
 // a cry over a blast or over a vehicle's two blasts, a burst of small
 // blasts. The cries sit lowest because one grenade often fells several
 // soldiers, whose cries start on the same sample. The menu blips stay

@@ -387,6 +387,11 @@ void data_delete() {
     }
 }
 
+void data_open_channels() {
+    Mix_AllocateChannels(DATA_CHANNELS);
+    Mix_Volume(-1, DATA_CHANNEL_VOLUME);
+}
+
 void data_play(Mix_Chunk* chunk) {
     if (!audio_on || !chunk) return;
     if (data_play_hook) data_play_hook(chunk);

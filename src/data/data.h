@@ -46,6 +46,13 @@ constexpr int DATA_CURSOR_PICTURE_SIZE = 256;
 constexpr int DATA_CURSOR_BYTES = 32;
 void data_cursor_bits(const char* picture, Uint8 data[DATA_CURSOR_BYTES], Uint8 mask[DATA_CURSOR_BYTES]);
 
+// The mixer's channels, each at DATA_CHANNEL_VOLUME, once the device is
+// open. The mixer clips as it adds its channels, so the headroom for the
+// loudest moment the battle makes (a large blast, four cries and a shot
+// starting on one sample, +2.5 dBFS at full volume) is taken off every
+// channel alike: the samples keep their levels against each other.
+constexpr int DATA_CHANNELS = 16, DATA_CHANNEL_VOLUME = 90;  // of MIX_MAX_VOLUME, -3.1 dB
+void data_open_channels();
 // Plays a sample once on the first free channel, only while audio_on is set.
 void data_play(Mix_Chunk* chunk);
 // Test seam: when set, called with every sample data_play would hand the mixer.

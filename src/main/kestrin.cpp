@@ -420,7 +420,7 @@ int kestrin_main(int, char**) {
     gp2x_joystick_init();
 
     if (gp2x_open_audio(audio_freq, Uint16(audio_format), audio_channels, 1024) < 0) startup_failure();
-    Mix_AllocateChannels(16);
+    data_open_channels();
 
     atexit(Terminate);
     atexit(data_delete);

@@ -5,10 +5,13 @@ back to the title and Quit. Checks what the game prints and how it ends, and
 keeps its own screenshots (key r) of the title, the battle and the chart as
 PNG files in the output directory.
 
-usage: play_through.py GAME_BINARY DATA_DIR OUTPUT_DIR [--whole-game]
+usage: play_through.py GAME_BINARY DATA_DIR OUTPUT_DIR [--whole-game | --readme]
 
 With --whole-game it plays a game to its end at 180 s instead: the result,
 the name entry (over a chart that any result enters) and the saved chart.
+With --readme it fires at the units in view for the first minute and more
+before the visit's battle picture, so that it shows a real battle: a
+score, craters, burning trees and units in several lanes.
 """
 import errno
 import os
@@ -23,6 +26,7 @@ import time
 
 GAME, DATA, OUT = (os.path.abspath(a) for a in sys.argv[1:4])
 WHOLE_GAME = "--whole-game" in sys.argv[4:]
+README = "--readme" in sys.argv[4:]
 
 # Menu geometry of the game: entries from row 230, 40 apart, 25 high.
 ENTRY_Y = lambda i: 230 + 40 * i + 12
@@ -259,6 +263,87 @@ def short_visit(cwd, pos):
 
 
 
+def bmp_colours(name, x0=0, y0=0, x1=10 ** 6, y1=10 ** 6):
+    """The quantised colours of a part of one of the game's 24-bit BMPs
+    (black, the see-through colour, left out)."""
+    b = open(os.path.join(DATA, "gfx", name), "rb").read()
+    offset = struct.unpack_from("<I", b, 10)[0]
+    w, h = struct.unpack_from("<ii", b, 18)
+    stride = (w * 3 + 3) & ~3
+    found = set()
+    for y in range(y0, min(y1, h)):
+        row = offset + (h - 1 - y) * stride
+        for x in range(x0, min(x1, w)):
+            bl, g, r = b[row + x * 3:row + x * 3 + 3]
+            if r or g or bl:
+                found.add(bytes((r, g, bl)).translate(QUANT))
+    return found
+
+
+UNIT_COLOURS = None
+
+
+def unit_colours():
+    """The colours of the soldiers' and the jeeps' sprites that the ground,
+    the craters, the trees, the crosshair and the particles lack."""
+    global UNIT_COLOURS
+    if UNIT_COLOURS is None:
+        UNIT_COLOURS = {"soldier": bmp_colours("units.bmp", 0, 0, 60, 96),
+                        "jeep": bmp_colours("units.bmp", 13, 128, 25, 146)}
+        for other in ("ground", "crater", "small_crater", "trees", "cursors", "particles", "shots"):
+            for kind in UNIT_COLOURS:
+                UNIT_COLOURS[kind] -= bmp_colours(other + ".bmp")
+        UNIT_COLOURS["jeep"] -= UNIT_COLOURS["soldier"]
+    return UNIT_COLOURS
+
+
+def unit_in_view(kinds):
+    """The kind and middle of the 16 px cell with most of a unit's colours
+    below the score and right of the gun, the last of the kinds first; or
+    None."""
+    pic = screen_picture()
+    if pic is None:
+        return None
+    w, h, q = pic
+    best = None
+    for kind in kinds:
+        colours = unit_colours()[kind]
+        cells = {}
+        for y in range(40, h - 30):
+            for x in range(80, w):
+                if q[(y * w + x) * 3:(y * w + x) * 3 + 3] in colours:
+                    cells[(x // 16, y // 16)] = cells.get((x // 16, y // 16), 0) + 1
+        if cells:
+            (cx, cy), n = max(cells.items(), key=lambda c: c[1])
+            if n >= 3:
+                best = (kind, cx * 16 + 8, cy * 16 + 8)
+    return best
+
+
+# How far a unit goes down the field between the picture and the blast (the
+# crosshair's moving, then a grenade's second or so in the air), px.
+LEAD = {"soldier": 0, "jeep": 70}
+
+
+def fire_at_units(seconds, pos, kinds, most=None):
+    """Large grenades at the units of these kinds in view, for this long or
+    this many, with a reload after every clip of six."""
+    start = time.time()
+    n = 0
+    while time.time() - start < seconds and (most is None or n < most):
+        seen = unit_in_view(kinds)
+        if seen is None:
+            time.sleep(0.2)
+            continue
+        kind, x, y = seen
+        pos = move_to(x, min(440, y + LEAD[kind]), pos)
+        hold("x", 0.15)
+        n += 1
+        if n % 6 == 0:
+            hold("y", 0.1)  # reload: six large grenades to a clip
+    return pos
+
+
 def whole_game(cwd, home, pos):
     """Fires all game long; at the end signs as "Ace" and leaves."""
     start = time.time()
@@ -330,6 +415,15 @@ def run(root):
     if WHOLE_GAME:
         whole_game(cwd, home, pos)
     else:
+        if README:
+            # Into the second minute, at the units in view. The score shown
+            # never goes below zero, and every reload costs as much as a clip
+            # wins back: the last clip, five grenades at groups of soldiers
+            # (a few fall to each) and one into the trees (the visit's
+            # first), makes the score shown.
+            pos = fire_at_units(55, pos, ("soldier", "jeep"))
+            hold("y", 0.1)
+            pos = fire_at_units(30, pos, ("soldier",), most=5)
         short_visit(cwd, pos)
 
     try:
