@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, if any are missing.
-# Usage: bootstrap.sh GROUP...   (groups: base arm fuzz packaging)
+# Usage: bootstrap.sh GROUP...   (groups: base arm fuzz packaging web)
 set -euo pipefail
 
 declare -A groups
@@ -11,6 +11,11 @@ groups[fuzz]="clang libclang-rt-14-dev"
 # make deb and make check-install: the package build, its reviewer and the
 # validators of the desktop entry and the metainfo.
 groups[packaging]="debhelper dpkg-dev lintian desktop-file-utils appstream"
+# make web and make check-web: the compiler, node for the suites, Chromium
+# for the page, dpkg-dev for apt-get source.
+groups[web]="emscripten nodejs chromium dpkg-dev"
+# npm comes with nodejs where that is not Debian's own.
+groups[web-npm]="npm"
 
 want=()
 for g in "${@:-base}"; do

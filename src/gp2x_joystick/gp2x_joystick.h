@@ -60,6 +60,9 @@ void gp2x_warp_mouse(Uint16 x, Uint16 y);
 // Mix_OpenAudio; on a desktop without a sound device it says so in one line
 // and opens SDL's dummy driver so the game runs silent. Result as Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
+// That desktop's way, for every home that may lack a sound device (the
+// browser's without Web Audio too).
+int gp2x_open_audio_or_silent(int freq, Uint16 format, int channels, int chunksize);
 
 // Quitting from outside the game: the window's close button, SIGINT and
 // SIGTERM all reach SDL as SDL_QUIT. gp2x_joystick_init installs
@@ -117,12 +120,18 @@ GP2XPresentation gp2x_presentation();
 // per second; 0 turns the pacing off (tests that run many frames).
 extern int gp2x_frame_rate_cap;
 
-// The desktop stand-in's pure parts (desktop build only).
+// Words from keys and pads, for the homes with a keyboard (every build).
 // Word from a keyboard array indexed by SDL key code (SDL_GetKeyState).
 uint32_t gp2x_keys_word(const Uint8* keys);
-// Word from pad 0: hat 0, axes 0/1 and a bit per button (bit i = button i).
+// The same for a text editor: the letter keys left out, they type there.
+uint32_t gp2x_editor_keys_word(const Uint8* keys);
+// Word from a pad: hat, axes 0/1 and a bit per button (bit i = button i, in
+// the order of the usual Linux pads).
 uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
+constexpr int GP2X_PAD_BUTTONS = 8;  // the buttons that count: A B X Y L R SELECT START
+
+// The desktop stand-in's pure parts (desktop build only).
 // The largest whole factor at which w x h fits into the screen with margin
 // pixels left free in each direction; at least 1.
 int gp2x_fit_scale(int screen_w, int screen_h, int w, int h, int margin);
@@ -138,3 +147,29 @@ int64_t gp2x_pace_due(int64_t now_ns, int64_t last_ns, int64_t period_ns);
 // its directory with the relative path `relative` applied, ".." taken off
 // by name so the line the loader prints is plain.
 std::string gp2x_data_beside(const std::string& program, const std::string& relative);
+
+// The C library's parts that the battle's numbers depend on, as glibc gives
+// them on the desktop and the console: its rand() generator (the additive
+// feedback one) and correctly rounded tan, cos and atan (below 2^20 for tan
+// and cos; the C library's own beyond). Built everywhere; the web build's C
+// library differs in these, and there they stand in for rand, srand, tan,
+// cos and atan themselves.
+void gp2x_srand(unsigned seed);
+int gp2x_rand();
+double gp2x_tan(double x);
+double gp2x_cos(double x);
+double gp2x_atan(double x);
+
+// The web home's pure parts (web build only).
+// Word from a pad in the browser's standard layout: bit i of `buttons` is
+// its button i (0 to 3 A, B, X, Y; 4 and 5 the shoulders; 8 select, 9 start;
+// 12 to 15 the pad's up, down, left and right), the axes the left stick's.
+uint32_t gp2x_web_pad_word(uint32_t buttons, Sint16 axis_x, Sint16 axis_y);
+// Whether an animation frame since_ms after the one last shown shows the
+// next picture at a cap of `cap` frames per second: from three quarters of a
+// period on, so a 60 Hz display's jitter skips none of its frames and a
+// faster display is held near the cap.
+bool gp2x_web_frame_due(double since_ms, int cap);
+// The number of a screenshot's file name ("screenshot12.bmp": 12), -1 for
+// any other name.
+int gp2x_web_screenshot_number(const char* name);
