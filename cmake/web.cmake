@@ -38,16 +38,15 @@ if(KESTRIN_TESTS)
     get_filename_component(name ${src} NAME_WE)
     list(APPEND KESTRIN_WEB_TEST_PROGRAMS ${name})
   endforeach()
-  foreach(name ${KESTRIN_WEB_TEST_PROGRAMS} kestrin_soak)
-    target_link_options(${name} PRIVATE "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node-pre.js"
-      -lnodefs.js -sENVIRONMENT=node)
-  endforeach()
   file(GLOB KESTRIN_WEB_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
   foreach(src ${KESTRIN_WEB_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
-    target_link_options(replay_${name} PRIVATE "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node-pre.js"
-      -lnodefs.js -sENVIRONMENT=node)
     list(APPEND KESTRIN_WEB_TEST_PROGRAMS replay_${name})
+  endforeach()
+  foreach(name ${KESTRIN_WEB_TEST_PROGRAMS} kestrin_soak)
+    target_link_options(${name} PRIVATE "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node-pre.js"
+      -lnodefs.js -sENVIRONMENT=node)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/node-pre.js)
   endforeach()
   # What make check-web builds: the suites, not the desktop's other programs.
   add_custom_target(web_suites DEPENDS ${KESTRIN_WEB_TEST_PROGRAMS})

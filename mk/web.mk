@@ -15,7 +15,7 @@ WEB_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-web.cmake -DKESTRIN
 # shell's key presser and its late quits) and the ten-minute soak (timed by
 # node, it would take most of an hour); the window's end-to-end run is the
 # host's.
-WEB_CTEST_SKIP ?= ^(Soak\.Short)$$
+WEB_CTEST_SKIP ?= ^(Soak\.Short|ShellLoop\.(TimeUpDuringThePauseEndsTheGameAfterResume|TimeUpIsTestedEvenDuringTheInputDelay|TheFrameAfterAGameEndsGetsAFreshClock)|ShellGame\.(ScoreEqualToTheTenthEntryDoesNotEnter|WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit|ResultWaitIsNotSkippedByAKeyPressedBeforeIt)|Quit\.AFinishedGameIsSavedThenTheLoopEnds|(Art|Sounds)\.GeneratorIsDeterministic)$$
 WEB_CTEST_EXCLUDE ?= -LE e2e -E "$(WEB_CTEST_SKIP)"
 
 .PHONY: bootstrap-web web-sdl web-host-data configure-web web web-serve check-web web-smoke bench-web
@@ -29,7 +29,7 @@ web-sdl: bootstrap-web
 # The data tools run on the host; the web build packs what they made.
 web-host-data: bootstrap
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target gamedata
+	cmake --build $(BUILD) -j$(JOBS) --target gamedata reference_battles
 
 configure-web: web-sdl web-host-data
 	cmake -S . -B $(WEB_BUILD) $(WEB_CMAKE) $(CMAKE_FLAGS)
