@@ -37,4 +37,10 @@ include(${_emroot}/cmake/Modules/Platform/Emscripten.cmake)
 # path: -lSDL would be emscripten's own SDL emulation).
 set(ENV{PKG_CONFIG_LIBDIR} "${KESTRIN_WEB_SDL}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-set(GTest_DIR "${KESTRIN_WEB_SDL}/lib/cmake/GTest" CACHE PATH "GoogleTest built for the browser")
+set(GTest_DIR "${KESTRIN_WEB_SDL}/lib/cmake/GTest" CACHE PATH "GoogleTest built for the browser" FORCE)
+# pkg-config's answers stay in the cache: libraries built anew, in a new
+# folder, are asked for again.
+if(NOT "${KESTRIN_WEB_SDL}" STREQUAL "$CACHE{KESTRIN_WEB_SDL_CHECKED}")
+  unset(__pkg_config_checked_SDL CACHE)
+  set(KESTRIN_WEB_SDL_CHECKED "${KESTRIN_WEB_SDL}" CACHE INTERNAL "the folder pkg-config was last asked about")
+endif()

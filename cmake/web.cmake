@@ -44,9 +44,9 @@ if(KESTRIN_TESTS)
     list(APPEND KESTRIN_WEB_TEST_PROGRAMS replay_${name})
   endforeach()
   foreach(name ${KESTRIN_WEB_TEST_PROGRAMS} kestrin_soak)
-    target_link_options(${name} PRIVATE "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node-pre.js"
-      -lnodefs.js -sENVIRONMENT=node)
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/node-pre.js)
+    target_link_options(${name} PRIVATE "SHELL:--pre-js ${KESTRIN_WEB_PRE_JS}"
+      "SHELL:--pre-js ${CMAKE_BINARY_DIR}/node-pre.js" -lnodefs.js -sENVIRONMENT=node)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${KESTRIN_WEB_PRE_JS} ${CMAKE_BINARY_DIR}/node-pre.js)
   endforeach()
   # What make check-web builds: the suites, not the desktop's other programs.
   add_custom_target(web_suites DEPENDS ${KESTRIN_WEB_TEST_PROGRAMS})

@@ -18,7 +18,7 @@ WEB_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-web.cmake -DKESTRIN
 WEB_CTEST_SKIP ?= ^(Soak\.Short|ShellLoop\.(TimeUpDuringThePauseEndsTheGameAfterResume|TimeUpIsTestedEvenDuringTheInputDelay|TheFrameAfterAGameEndsGetsAFreshClock)|ShellGame\.(ScoreEqualToTheTenthEntryDoesNotEnter|WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit|ResultWaitIsNotSkippedByAKeyPressedBeforeIt)|Quit\.AFinishedGameIsSavedThenTheLoopEnds|(Art|Sounds)\.GeneratorIsDeterministic)$$
 WEB_CTEST_EXCLUDE ?= -LE e2e -E "$(WEB_CTEST_SKIP)"
 
-.PHONY: bootstrap-web web-sdl web-host-data configure-web web web-serve check-web web-smoke bench-web
+.PHONY: bootstrap-web web-sdl web-host-data configure-web web web-serve check-web web-smoke-deps bench-web
 
 bootstrap-web: bootstrap
 	@bash scripts/bootstrap.sh web
@@ -41,6 +41,14 @@ web-serve: web
 	@echo "web-serve: http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops)"
 	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
-check-web: web
+# ctest's timeout stands in for the shell tests' watchdog, a thread.
+check-web: web web-smoke-deps
 	cmake --build $(WEB_BUILD) -j$(JOBS) --target web_suites
-	cd $(WEB_BUILD) && ctest --output-on-failure -j$(JOBS) $(WEB_CTEST_EXCLUDE)
+	cd $(WEB_BUILD) && ctest --output-on-failure --timeout 600 -j$(JOBS) $(WEB_CTEST_EXCLUDE)
+	KESTRIN_WEB_BUILD=$(WEB_BUILD) KESTRIN_DATA=$(BUILD)/data node --test tests/web/smoke.mjs
+
+# playwright-core as tests/web/package-lock.json pins it, into
+# tests/web/node_modules (not committed).
+web-smoke-deps: bootstrap-web
+	@command -v npm > /dev/null || bash scripts/bootstrap.sh web-npm
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error

@@ -97,9 +97,17 @@ EM_JS(void, webvid_listen, (void), {
 	window.addEventListener("blur", keys.blur);
 });
 
-EM_JS(int, webvid_next_key, (void), {
+/* A key let go in the same pump as it was pressed waits for the next one:
+   a tap shorter than a frame still shows in SDL's key array for a frame. */
+EM_JS(int, webvid_next_key, (int first), {
 	var keys = Module["kestrinKeys"];
-	return keys && keys.queue.length ? keys.queue.shift() : 0;
+	if (!keys) return 0;
+	if (first) keys.pressed = {};
+	if (!keys.queue.length) return 0;
+	var e = keys.queue[0], code = (e >> 2) & 0x1FF;
+	if (e & 2) keys.pressed[code] = 1;
+	else if (keys.pressed[code]) return 0;
+	return keys.queue.shift();
 });
 
 EM_JS(void, webvid_mode, (int w, int h), {
@@ -155,12 +163,15 @@ static void WEB_InitOSKeymap(_THIS)
 
 static void WEB_PumpEvents(_THIS)
 {
-	int e;
-	while ((e = webvid_next_key()) != 0) {
+	int e, first = 1;
+	while ((e = webvid_next_key(first)) != 0) {
+		first = 0;
 		SDL_keysym keysym;
 		SDL_memset(&keysym, 0, sizeof keysym);
 		keysym.sym = (SDLKey)((e >> 2) & 0x1FF);
-		keysym.unicode = (Uint16)((e >> 11) & 0xFFFF);
+		/* Translated only while the program asks, as X's driver does: key
+		   presses queued before then carry no character. */
+		if (SDL_TranslateUNICODE) keysym.unicode = (Uint16)((e >> 11) & 0xFFFF);
 		SDL_PrivateKeyboard((e & 2) ? SDL_PRESSED : SDL_RELEASED, &keysym);
 	}
 }
