@@ -51,3 +51,19 @@ if(KESTRIN_TESTS)
   # What make check-web builds: the suites, not the desktop's other programs.
   add_custom_target(web_suites DEPENDS ${KESTRIN_WEB_TEST_PROGRAMS})
 endif()
+
+# make bench-web: the loads of the benchmarks on the page's canvas.
+add_executable(kestrin_web_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/web_frames.cpp ${KESTRIN_LOADS_SOURCES})
+target_link_libraries(kestrin_web_bench PRIVATE kestrin_core)
+target_include_directories(kestrin_web_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench ${CMAKE_SOURCE_DIR}/tests)
+# The page's package puts the data at the root of its file system.
+target_compile_definitions(kestrin_web_bench PRIVATE KESTRIN_DATA_DIR="/")
+add_dependencies(kestrin_web_bench gamedata)
+target_link_options(kestrin_web_bench PRIVATE
+  "SHELL:--preload-file ${KESTRIN_DATA_DIR}/gfx@/gfx"
+  "SHELL:--preload-file ${KESTRIN_DATA_DIR}/sounds@/sounds"
+  "SHELL:--pre-js ${KESTRIN_WEB_PRE_JS}" -sENVIRONMENT=web)
+set_property(TARGET kestrin_web_bench APPEND PROPERTY LINK_DEPENDS ${KESTRIN_WEB_PRE_JS})
+add_custom_command(TARGET kestrin_web_bench POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/bench/web_bench.html ${CMAKE_BINARY_DIR}/bench.html
+  VERBATIM)

@@ -52,3 +52,7 @@ check-web: web web-smoke-deps
 web-smoke-deps: bootstrap-web
 	@command -v npm > /dev/null || bash scripts/bootstrap.sh web-npm
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+
+bench-web: web web-smoke-deps
+	cmake --build $(WEB_BUILD) -j$(JOBS) --target kestrin_web_bench
+	node tests/web/bench.mjs $(WEB_BUILD)

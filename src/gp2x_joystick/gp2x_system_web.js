@@ -6,7 +6,8 @@ Module["preRun"] = Module["preRun"] || [];
 // starts, so the chart of the last visit is there. The chart's save syncs it
 // back: with ASYNCIFY, emscripten's fsync waits until the browser has it.
 Module["preRun"].push(function() {
-  if (typeof indexedDB === "undefined") return;
+  // Only the game keeps a home (the bench and node have none to keep).
+  if (typeof indexedDB === "undefined" || typeof IDBFS === "undefined") return;
   var home = ENV["HOME"] || "/home/web_user";
   FS.mkdirTree(home);
   FS.mount(IDBFS, {}, home);

@@ -170,11 +170,9 @@ test("keys start a game and a finished game is signed", async () => {
     Date.now = () => now.call(Date) + 181000;
   });
   await page.waitForTimeout(2500);  // the fades and the result
-  if (process.env.KESTRIN_SMOKE_DEBUG) await page.screenshot({ path: "/tmp/smoke-result.png" });
   for (let i = 0; i < 7; i++) await page.keyboard.press("Backspace", { delay: 30 });
   await page.keyboard.type("Smoke", { delay: 60 });
   await page.keyboard.press("Enter");
-  if (process.env.KESTRIN_SMOKE_DEBUG) await page.waitForTimeout(1000), await page.screenshot({ path: "/tmp/smoke-signed.png" });
   await until("the signed chart", () => page.evaluate((chart) => {
     try { return FS.readFile(chart, { encoding: "utf8" }).startsWith("Smoke\n0\n"); } catch (e) { return false; }
   }, CHART));
@@ -204,11 +202,6 @@ test("a frozen tab goes on when it is back", async () => {
 
 test("Quit leaves an end screen that starts the game again", async () => {
   await page.keyboard.press("Escape");
-  if (process.env.KESTRIN_SMOKE_DEBUG) {
-    await page.waitForTimeout(3000);
-    console.log(lines.slice(-12).join("\n"));
-    await page.screenshot({ path: "/tmp/smoke-quit.png" });
-  }
   await page.waitForSelector("#end", { state: "visible", timeout: 10000 });
   assert.match(await page.textContent("#end-text"), /Dismissed/);
   assert.ok(lines.some((l) => l.startsWith("FPS: ")), "the loop's statistics are printed");
