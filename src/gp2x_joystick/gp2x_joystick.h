@@ -1,7 +1,9 @@
 // The handheld's platform layer: the button word, the CPU clock and the
 // vertical blank through the console's register window; on a desktop build
-// a stand-in builds the same word from keyboard and pad. Also the few display
-// and sound services whose behaviour differs between console and desktop.
+// a stand-in builds the same word from keyboard and pad, in a browser from
+// the page's keys and the Gamepad API. Also the few display, sound and C
+// library services whose behaviour differs between console, desktop and
+// browser.
 #pragma once
 #include <SDL.h>
 #include <cstdint>
@@ -50,7 +52,8 @@ uint32_t gp2x_editor_buttons();
 extern uint32_t (*gp2x_button_hook)();
 
 // Shows a finished frame. The console's flip waits for the display; on a
-// desktop this paces presentation to at most 60 frames per second.
+// desktop this paces presentation to at most 60 frames per second, in a
+// browser by the page's animation frames, to as many.
 void gp2x_flip(SDL_Surface* surface);
 // SDL_UpdateRects with the same pacing as gp2x_flip.
 void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects);
@@ -82,7 +85,8 @@ void gp2x_forget_quit();
 // console and a game started where its data lies (the build tree) use the
 // working directory "."; on a desktop, when the working directory holds
 // neither gfx/ nor sounds/, the installed data directory beside the program.
-// Nothing changes the working directory, so screenshots land there.
+// Nothing changes the working directory, so screenshots land there. In a
+// browser "." too: the page's package puts gfx/ and sounds/ where it starts.
 std::string gp2x_data_dir();
 
 // SDL_Init. On a desktop the sound library's own error lines (ALSA prints
@@ -150,10 +154,9 @@ std::string gp2x_data_beside(const std::string& program, const std::string& rela
 
 // The C library's parts that the battle's numbers depend on, as glibc gives
 // them on the desktop and the console: its rand() generator (the additive
-// feedback one) and correctly rounded tan, cos and atan (below 2^20 for tan
-// and cos; the C library's own beyond). Built everywhere; the web build's C
-// library differs in these, and there they stand in for rand, srand, tan,
-// cos and atan themselves.
+// feedback one) and correctly rounded tan, cos and atan (tan and cos below
+// 2^52, NaN beyond). Built everywhere; the web build's C library differs in
+// these, and there they stand in for rand, srand, tan, cos and atan.
 void gp2x_srand(unsigned seed);
 int gp2x_rand();
 double gp2x_tan(double x);

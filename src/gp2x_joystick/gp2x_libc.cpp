@@ -111,15 +111,16 @@ DD sqrt_dd(DD a) {
     return quick_two_sum(s, e.hi / (2.0 * s));
 }
 
-// pi/2 in four parts: three of 33 bits, whose products with a multiple below
-// 2^20 are exact, and the rest.
+// pi/2 in four parts, 152 bits in all: three of 33 bits and the rest.
 constexpr double PIO2_1 = 1.57079632673412561417e+00;
 constexpr double PIO2_2 = 6.07710050630396597660e-11;
 constexpr double PIO2_3 = 2.02226624871116645580e-21;
 constexpr double PIO2_3T = 8.47842766036889956997e-32;
 constexpr DD PIO2 = {1.5707963267948966, 6.123233995736766e-17};
 constexpr double INVERSE_PIO2 = 6.36619772367581382433e-01;
-constexpr double REDUCTION_LIMIT = 1048576.0;  // 2^20
+// Up to here the 152 bits leave the reduced angle good to 2^-100; no angle
+// of the battle comes near it.
+constexpr double REDUCTION_LIMIT = 0x1p52;
 
 // Taylor coefficients: 1/n! for sine and cosine, 1/(2k+1) for atan.
 constexpr int FACTORIALS = 32;
@@ -157,16 +158,15 @@ void sin_cos(DD r, DD* sin_r, DD* cos_r) {
     *cos_r = k;
 }
 
-// x = n pi/2 + r with |r| <= pi/4 (|x| below 2^20); false beyond.
+// x = n pi/2 + r with |r| about pi/4 at most, n taken mod 4; false beyond
+// REDUCTION_LIMIT.
 bool reduce(double x, int* n, DD* r) {
     if (!(std::fabs(x) < REDUCTION_LIMIT)) return false;
     const double k = std::nearbyint(x * INVERSE_PIO2);
-    // Within a quarter turn of k pi/2, x - k * PIO2_1 is exact (Sterbenz).
-    DD t = {x - k * PIO2_1, 0.0};
-    t = add(t, {-k * PIO2_2, 0.0});
-    t = add(t, {-k * PIO2_3, 0.0});
-    t = add(t, neg(two_prod(k, PIO2_3T)));
-    *n = int(k);
+    DD t = {x, 0.0};
+    for (double part : {PIO2_1, PIO2_2, PIO2_3, PIO2_3T}) t = add(t, neg(two_prod(k, part)));
+    const int quadrant = int(std::fmod(k, 4.0));
+    *n = quadrant < 0 ? quadrant + 4 : quadrant;
     *r = t;
     return true;
 }
@@ -218,8 +218,8 @@ double gp2x_tan(double x) {
     if (x == 0.0 || !std::isfinite(x)) return x == 0.0 ? x : x - x;
     int n;
     DD r;
-    // Beyond 2^20 the battle has no angle: the C library's own answer.
-    if (!reduce(x, &n, &r)) return std::tan(x);
+    // Far beyond any angle (and in the web build there is no other tan).
+    if (!reduce(x, &n, &r)) return NAN;
     DD s, c;
     sin_cos(r, &s, &c);
     return (n % 2 ? neg(div(c, s)) : div(s, c)).hi;
@@ -229,7 +229,7 @@ double gp2x_cos(double x) {
     if (!std::isfinite(x)) return x - x;
     int n;
     DD r;
-    if (!reduce(x, &n, &r)) return std::cos(x);
+    if (!reduce(x, &n, &r)) return NAN;
     DD s, c;
     sin_cos(r, &s, &c);
     switch (n & 3) {
