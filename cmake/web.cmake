@@ -23,12 +23,16 @@ target_link_options(kestrin PRIVATE
   "SHELL:--preload-file ${KESTRIN_DATA_DIR}/sounds@/sounds"
   "SHELL:--pre-js ${KESTRIN_WEB_PRE_JS}"
   -lidbfs.js -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=FS)
-set_property(TARGET kestrin APPEND PROPERTY LINK_DEPENDS ${KESTRIN_WEB_PRE_JS})
+# The package is made at the link: new data (the host build's) links anew.
+file(GLOB KESTRIN_WEB_DATA_FILES ${KESTRIN_HOST_DATA_DIR}/gfx/* ${KESTRIN_HOST_DATA_DIR}/sounds/*)
+set_property(TARGET kestrin APPEND PROPERTY LINK_DEPENDS ${KESTRIN_WEB_PRE_JS} ${KESTRIN_WEB_DATA_FILES})
 
-# Our page beside the program, and the page's own look.
-add_custom_command(TARGET kestrin POST_BUILD
+# Our page beside the program.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/web/index.html ${CMAKE_BINARY_DIR}/index.html
-  VERBATIM)
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/index.html)
+add_custom_target(web_page DEPENDS ${CMAKE_BINARY_DIR}/index.html)
+add_dependencies(kestrin web_page)
 
 # The test programs in node, with the host's folders mounted.
 if(KESTRIN_TESTS)
@@ -63,7 +67,9 @@ target_link_options(kestrin_web_bench PRIVATE
   "SHELL:--preload-file ${KESTRIN_DATA_DIR}/gfx@/gfx"
   "SHELL:--preload-file ${KESTRIN_DATA_DIR}/sounds@/sounds"
   "SHELL:--pre-js ${KESTRIN_WEB_PRE_JS}" -sENVIRONMENT=web)
-set_property(TARGET kestrin_web_bench APPEND PROPERTY LINK_DEPENDS ${KESTRIN_WEB_PRE_JS})
-add_custom_command(TARGET kestrin_web_bench POST_BUILD
+set_property(TARGET kestrin_web_bench APPEND PROPERTY LINK_DEPENDS ${KESTRIN_WEB_PRE_JS} ${KESTRIN_WEB_DATA_FILES})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bench.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/bench/web_bench.html ${CMAKE_BINARY_DIR}/bench.html
-  VERBATIM)
+  DEPENDS ${CMAKE_SOURCE_DIR}/bench/web_bench.html)
+add_custom_target(web_bench_page DEPENDS ${CMAKE_BINARY_DIR}/bench.html)
+add_dependencies(kestrin_web_bench web_bench_page)

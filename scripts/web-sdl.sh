@@ -4,8 +4,9 @@
 # (scripts/web-sdl/), and GoogleTest from Debian's googletest sources, all
 # compiled with emcc into a folder outside the clone:
 #   ${XDG_CACHE_HOME:-~/.cache}/kestrin/web-sdl-<stamp>/{include,lib}
-# The stamp covers this script, our parts and the compiler, so a change to any
-# of them builds anew; otherwise the folder is kept from the last time.
+# The stamp covers this script, our parts, the compiler and the GoogleTest
+# sources, so a change to any of them builds anew; otherwise the folder is
+# kept from the last time.
 # The sources come through apt-get source with apt state of our own (its
 # lists, cache and deb-src entries derived from the system's), so the
 # system's apt is not touched. Built in a temporary folder and renamed into
@@ -26,7 +27,7 @@ jobs="${JOBS:-$(nproc)}"
 
 compiler="$(emcc --version 2>/dev/null | head -1 || true)"
 [[ -n $compiler ]] || { echo "web-sdl: emcc not found (scripts/bootstrap.sh web installs it)"; exit 1; }
-stamp="$( { echo "$compiler"; cat "$0" "$parts"/*; } | sha256sum | cut -c1-16)"
+stamp="$( { echo "$compiler"; cat "$0" "$parts"/* "$GTEST_SOURCE/CMakeLists.txt"; } | sha256sum | cut -c1-16)"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/kestrin"
 dest="$cache/web-sdl-$stamp"
 if [[ ${1:-} == --where ]]; then
