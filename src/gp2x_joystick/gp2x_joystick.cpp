@@ -1,4 +1,4 @@
-// The console's register code, built for both homes: the console reads the
+// The console's register code, built for every home: the console reads the
 // real window, the desktop's tests point the window at memory of their own.
 // Also the quit record and the words from keys and pads, which the homes
 // share.
