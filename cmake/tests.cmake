@@ -3,7 +3,8 @@
 #   kestrin_test(NAME [LABELS ...])        a program of the suite
 #   kestrin_game_test(NAME [LABELS ...])   one that also starts the real game
 # A test that cannot hold in some run skips itself there, with the reason
-# (tests/support.h); no run leaves tests out by their names.
+# (tests/support.h); no run leaves tests out by their names. The browser
+# build alone builds only the programs node can run (KESTRIN_WEB_SUITES).
 if(NOT KESTRIN_TESTS)
   return()
 endif()
@@ -43,6 +44,21 @@ function(kestrin_test name)
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()
+
+# The browser build's programs run in node, which has no threads, no fork
+# and no X: only the suites that need none of them are built there (a few of
+# their cases are left out, mk/web.mk), and none starts the game.
+set(KESTRIN_WEB_SUITES art bfield data data_headers draw_identity fieldmath fonts game gp2x_web gun impact
+  libc menu name_edit particles particles_565 particles_art quit rand_order replay replay_web screens shell
+  shots sounds units)
+if(KESTRIN_TARGET STREQUAL web)
+  set(KESTRIN_TESTS_SOURCES "")
+  foreach(suite ${KESTRIN_WEB_SUITES})
+    kestrin_test(test_${suite})
+    list(APPEND KESTRIN_TESTS_SOURCES ${CMAKE_SOURCE_DIR}/tests/test_${suite}.cpp)
+  endforeach()
+  return()
+endif()
 
 # The real game's runs (tests/process.h) may be sped up by a preloaded clock
 # (tests/shim/fasttime.c). A preloaded library cannot carry the sanitizer
@@ -85,8 +101,9 @@ elseif(NOT CMAKE_CROSSCOMPILING)
   message(STATUS "window tests under Xvfb skipped: need libx11-dev and libxfixes-dev")
 endif()
 
-# Every other program of the suite.
+# Every other program of the suite but the web home's own.
 file(GLOB KESTRIN_TESTS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/test_*.cpp)
+list(FILTER KESTRIN_TESTS_SOURCES EXCLUDE REGEX "_web\\.cpp$")
 foreach(src ${KESTRIN_TESTS_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   if(NOT TARGET ${name})

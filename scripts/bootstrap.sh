@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, if any are missing.
-# Usage: bootstrap.sh GROUP...   (groups: base arm gp2x fuzz packaging)
+# Usage: bootstrap.sh GROUP...   (groups: base arm gp2x gp2x-gates fuzz packaging web web-npm)
 set -euo pipefail
 
 declare -A groups
@@ -18,6 +18,11 @@ groups[packaging]="debhelper dpkg-dev lintian desktop-file-utils appstream"
 # (the C library a dynamic probe links is only recommended by it), and the
 # clean one runs under qemu's ARMv4T core.
 groups[gp2x-gates]="gcc-arm-linux-gnueabi binutils-arm-linux-gnueabi libc6-dev-armel-cross qemu-user python3"
+# make web and make check-web: the compiler, node for the suites, Chromium
+# for the page, dpkg-dev for apt-get source.
+groups[web]="emscripten nodejs chromium dpkg-dev"
+# npm comes with nodejs where that is not Debian's own.
+groups[web-npm]="npm"
 
 want=()
 for g in "${@:-base}"; do

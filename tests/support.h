@@ -112,6 +112,16 @@ inline bool data_tools_built() {
 #endif
 }
 
+// The browser build's programs run in node, without threads: no second
+// thread presses keys or quits while the game waits.
+constexpr bool threads_built() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace test_support
 
 // Each skips the test it stands in, saying why, in a run where it cannot
@@ -130,3 +140,7 @@ inline bool data_tools_built() {
 #define SKIP_UNLESS_DATA_TOOLS()           \
     if (!test_support::data_tools_built()) \
     GTEST_SKIP() << "a cross build has no data tools of its own: the host build runs and checks them"
+// `what` is what the test's own thread does while the game waits.
+#define SKIP_UNLESS_THREADS(what)         \
+    if (!test_support::threads_built()) \
+    GTEST_SKIP() << what << " from a thread of its own, and the browser build has no threads"

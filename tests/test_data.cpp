@@ -27,12 +27,15 @@ std::vector<Surface> surfaces;
 bool recording = false;
 }  // namespace freed
 
-// The game's calls come here before SDL's own.
+// The game's calls come here before SDL's own. (The browser build links SDL
+// statically, where a second definition cannot stand in for SDL's.)
+#ifndef __EMSCRIPTEN__
 extern "C" void SDL_FreeSurface(SDL_Surface* s) {
     static const auto real = reinterpret_cast<void (*)(SDL_Surface*)>(dlsym(RTLD_NEXT, "SDL_FreeSurface"));
     if (freed::recording && s) freed::surfaces.push_back({s, s->pixels});
     real(s);
 }
+#endif
 
 namespace {
 
@@ -254,6 +257,9 @@ TEST_F(Resources, ReleaseClearsEveryGlobalAndCanRunTwice) {
 // release frees it, and before the sheet, whose pixels it would otherwise
 // outlive.
 TEST(ResourceRelease, TheShadowsViewGoesBeforeTheSheetItShows) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "records SDL_FreeSurface's calls in SDL's place, and the browser build links SDL statically";
+#endif
     test_support::open_display();
     const std::string dir = files::temp_dir("data-release");
     fixture::write_data_dir(dir);

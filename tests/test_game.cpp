@@ -83,6 +83,7 @@ TEST(ShellGame, LeavingEarlyShowsNothingAndTouchesNoChart) {
 }
 
 TEST(ShellGame, ScoreEqualToTheTenthEntryDoesNotEnter) {
+    SKIP_UNLESS_THREADS("presses a key on the result screen");
     std::string home = set_up();
     ASSERT_EQ(chart_entries[9].score, 200);  // the default chart
     game_init();
@@ -142,6 +143,7 @@ TEST(ShellGame, TheNameOfTheLastEntryIsOfferedNextTime) {
 }
 
 TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
+    SKIP_UNLESS_THREADS("sends the events that end the wait");
     set_up();
     // The quit last: once seen it stays.
     const std::vector<Uint8> endings = {SDL_KEYDOWN, SDL_JOYBUTTONDOWN,
@@ -203,6 +205,7 @@ TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
 }
 
 TEST(ShellGame, ResultWaitIsNotSkippedByAKeyPressedBeforeIt) {
+    SKIP_UNLESS_THREADS("presses a key on the result screen");
     set_up();
     game_init();
     player_score = 0;

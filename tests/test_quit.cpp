@@ -217,6 +217,7 @@ bool marker_waiting() {
 }  // namespace
 
 TEST_F(Quit, AFinishedGameIsSavedThenTheLoopEnds) {
+    SKIP_UNLESS_THREADS("sends the ends that come while the game waits");
     for (const ResultCase& r : RESULTS) {
         SCOPED_TRACE(r.what);
         forget_chart();

@@ -305,6 +305,9 @@ void expect_one_whole_screenshot(const std::string& dir) {
 // first byte (the picture would be left empty) or inside the pixels (cut
 // short). It holds for root too.
 TEST(ShellScreenshot, AFullDiskLeavesNoCutShortOrEmptyPicture) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "stops the writes by a file size limit, and the browser build's file system has none";
+#endif
     std::string dir = set_up();
     make_earlier_pictures(dir);
     // The game ignores the signal too: a write past the limit only fails.
@@ -326,6 +329,9 @@ TEST(ShellScreenshot, AFullDiskLeavesNoCutShortOrEmptyPicture) {
 // A filesystem that really runs out of room (ENOSPC): a small tmpfs, in a
 // mount namespace of this thread's own, where that may be had (root).
 TEST(ShellScreenshot, AFullFilesystemLeavesNoCutShortPicture) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "mounts a tmpfs of its own, and the browser build's file system has no mounts";
+#else
     std::string home = set_up();
     const std::string dir = home + "/small";
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
@@ -338,4 +344,5 @@ TEST(ShellScreenshot, AFullFilesystemLeavesNoCutShortPicture) {
     expect_nothing_left_by_a_full_disk(dir);
     ASSERT_EQ(chdir(home.c_str()), 0);
     umount2(dir.c_str(), MNT_DETACH);
+#endif
 }

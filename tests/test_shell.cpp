@@ -401,6 +401,7 @@ TEST(ShellLoop, PauseFreezesTheFieldButNotTheClock) {
 }
 
 TEST(ShellLoop, TimeUpDuringThePauseEndsTheGameAfterResume) {
+    SKIP_UNLESS_THREADS("presses keys on the result screen");
     std::string home = set_up();
     LoopState loop;
     enter(&loop, STATE_GAME);
@@ -427,6 +428,7 @@ TEST(ShellLoop, TimeUpDuringThePauseEndsTheGameAfterResume) {
 }
 
 TEST(ShellLoop, TimeUpIsTestedEvenDuringTheInputDelay) {
+    SKIP_UNLESS_THREADS("presses keys on the result screen");
     std::string home = set_up();
     LoopState loop;
     enter(&loop, STATE_GAME);
@@ -450,6 +452,7 @@ TEST(ShellLoop, TimeUpIsTestedEvenDuringTheInputDelay) {
 // chart's input delay is used up at once and an Escape still held from the
 // game skips the chart and would quit from the title.
 TEST(ShellLoop, TheFrameAfterAGameEndsGetsAFreshClock) {
+    SKIP_UNLESS_THREADS("presses keys on the result screen");
     enum Ending { ESCAPE, QUIT_GAME, TIME_UP };
     struct Case {
         const char* what;

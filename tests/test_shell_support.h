@@ -73,6 +73,11 @@ inline long seconds_now() {
 inline void arm_watchdog() {
     static bool started = false;
     watchdog_deadline = seconds_now() + 60;
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads; there ctest's timeout ends a hang
+    // (mk/web.mk).
+    started = true;
+#endif
     if (started) return;
     started = true;
     std::thread([] {

@@ -10,23 +10,6 @@
 
 namespace {
 
-struct KeyBit {
-    SDLKey key;
-    uint32_t bit;
-};
-constexpr KeyBit KEY_BITS[] = {
-    {SDLK_UP, GP2X_UP},    {SDLK_LEFT, GP2X_LEFT}, {SDLK_DOWN, GP2X_DOWN}, {SDLK_RIGHT, GP2X_RIGHT},
-    {SDLK_a, GP2X_A},      {SDLK_b, GP2X_B},       {SDLK_x, GP2X_X},       {SDLK_y, GP2X_Y},
-    {SDLK_l, GP2X_L},      {SDLK_r, GP2X_R},       {SDLK_p, GP2X_START},   {SDLK_RETURN, GP2X_START},
-    {SDLK_s, GP2X_SELECT},
-};
-
-// Buttons 0..7 in the order of the usual Xbox-style pads on Linux.
-constexpr uint32_t PAD_BUTTON_BITS[] = {
-    GP2X_A, GP2X_B, GP2X_X, GP2X_Y, GP2X_L, GP2X_R, GP2X_SELECT, GP2X_START,
-};
-constexpr int PAD_BUTTONS = int(sizeof PAD_BUTTON_BITS / sizeof PAD_BUTTON_BITS[0]);
-
 bool atexit_registered = false;
 bool toggle_held = false;
 
@@ -59,7 +42,7 @@ uint32_t pad_0_word() {
     Sint16 ay = axes > 1 ? SDL_JoystickGetAxis(pad, 1) : 0;
     uint32_t buttons = 0;
     int n = SDL_JoystickNumButtons(pad);
-    for (int i = 0; i < n && i < PAD_BUTTONS; ++i)
+    for (int i = 0; i < n && i < GP2X_PAD_BUTTONS; ++i)
         if (SDL_JoystickGetButton(pad, i)) buttons |= 1u << i;
     SDL_JoystickClose(pad);
     return gp2x_pad_word(hat, ax, ay, buttons);
@@ -122,8 +105,8 @@ void latch_event(const SDL_Event* event) {
         }
         break;
     case SDL_JOYBUTTONDOWN:
-        if (event->jbutton.which == 0 && event->jbutton.button < PAD_BUTTONS)
-            latch.pad |= PAD_BUTTON_BITS[event->jbutton.button];
+        if (event->jbutton.which == 0 && event->jbutton.button < GP2X_PAD_BUTTONS)
+            latch.pad |= gp2x_pad_word(SDL_HAT_CENTERED, 0, 0, 1u << event->jbutton.button);
         break;
     default:
         break;
@@ -131,24 +114,6 @@ void latch_event(const SDL_Event* event) {
 }
 
 }  // namespace
-
-uint32_t gp2x_keys_word(const Uint8* keys) {
-    uint32_t word = 0;
-    for (const KeyBit& k : KEY_BITS)
-        if (keys[k.key]) word |= k.bit;
-    return word;
-}
-
-uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons) {
-    uint32_t word = 0;
-    if ((hat & SDL_HAT_UP) || axis_y < -GP2X_PAD_DEAD_ZONE) word |= GP2X_UP;
-    if ((hat & SDL_HAT_DOWN) || axis_y > GP2X_PAD_DEAD_ZONE) word |= GP2X_DOWN;
-    if ((hat & SDL_HAT_LEFT) || axis_x < -GP2X_PAD_DEAD_ZONE) word |= GP2X_LEFT;
-    if ((hat & SDL_HAT_RIGHT) || axis_x > GP2X_PAD_DEAD_ZONE) word |= GP2X_RIGHT;
-    for (int i = 0; i < PAD_BUTTONS; ++i)
-        if (buttons & (1u << i)) word |= PAD_BUTTON_BITS[i];
-    return word;
-}
 
 void gp2x_joystick_init() {
     // Nothing to map; the exit handler is kept so both homes shut down alike.
@@ -239,11 +204,7 @@ uint32_t gp2x_editor_buttons() {
     latch.mouse = 0;
     latch.choose = false;
     if (gp2x_button_hook) return gp2x_button_hook();
-    const Uint8* keys = SDL_GetKeyState(nullptr);
-    uint32_t word = 0;
-    for (const KeyBit& k : KEY_BITS)
-        if (keys[k.key] && !(k.key >= SDLK_a && k.key <= SDLK_z)) word |= k.bit;
-    return word | pad;
+    return gp2x_editor_keys_word(SDL_GetKeyState(nullptr)) | pad;
 }
 
 void gp2x_warp_mouse(Uint16, Uint16) {

@@ -1,13 +1,17 @@
-// What both homes share: the console's register code, built for both (the
-// console reads the real window, the desktop's tests point the window at
-// memory of their own), and the event calls with the quit record, around
-// each home's own step.
+// What the homes share: the console's register code, built for every home
+// (the console reads the real window, the desktop's tests point the window
+// at memory of their own); the event calls with the quit record, around each
+// home's own step; and for the homes with a keyboard and pads (desktop and
+// browser) the words from them and the silent sound where there is no device.
 #include "gp2x_seams.h"
 
+#include <SDL_mixer.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 int gp2x_dev = 0;
 volatile uint32_t* gp2x_memregl = nullptr;
@@ -46,6 +50,24 @@ constexpr Diagonal DIAGONALS[] = {
     {0xDF, 0xAF},  // down-right -> down + right
     {0x7F, 0xBE},  // up-right   -> up + right
 };
+
+// The keys that stand in for the console's buttons on a keyboard.
+struct KeyBit {
+    SDLKey key;
+    uint32_t bit;
+};
+constexpr KeyBit KEY_BITS[] = {
+    {SDLK_UP, GP2X_UP},    {SDLK_LEFT, GP2X_LEFT}, {SDLK_DOWN, GP2X_DOWN}, {SDLK_RIGHT, GP2X_RIGHT},
+    {SDLK_a, GP2X_A},      {SDLK_b, GP2X_B},       {SDLK_x, GP2X_X},       {SDLK_y, GP2X_Y},
+    {SDLK_l, GP2X_L},      {SDLK_r, GP2X_R},       {SDLK_p, GP2X_START},   {SDLK_RETURN, GP2X_START},
+    {SDLK_s, GP2X_SELECT},
+};
+
+// Buttons 0..7 in the order of the usual Xbox-style pads on Linux.
+constexpr uint32_t PAD_BUTTON_BITS[] = {
+    GP2X_A, GP2X_B, GP2X_X, GP2X_Y, GP2X_L, GP2X_R, GP2X_SELECT, GP2X_START,
+};
+static_assert(sizeof PAD_BUTTON_BITS / sizeof PAD_BUTTON_BITS[0] == GP2X_PAD_BUTTONS, "one bit per pad button");
 
 }  // namespace
 
@@ -190,4 +212,42 @@ int gp2x_poll_event(SDL_Event* event) {
 
 int gp2x_wait_event(SDL_Event* event) {
     return taken(SDL_WaitEvent(event), event);
+}
+
+uint32_t gp2x_keys_word(const Uint8* keys) {
+    uint32_t word = 0;
+    for (const KeyBit& k : KEY_BITS)
+        if (keys[k.key]) word |= k.bit;
+    return word;
+}
+
+uint32_t gp2x_editor_keys_word(const Uint8* keys) {
+    uint32_t word = 0;
+    for (const KeyBit& k : KEY_BITS)
+        if (keys[k.key] && !(k.key >= SDLK_a && k.key <= SDLK_z)) word |= k.bit;
+    return word;
+}
+
+uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons) {
+    uint32_t word = 0;
+    if ((hat & SDL_HAT_UP) || axis_y < -GP2X_PAD_DEAD_ZONE) word |= GP2X_UP;
+    if ((hat & SDL_HAT_DOWN) || axis_y > GP2X_PAD_DEAD_ZONE) word |= GP2X_DOWN;
+    if ((hat & SDL_HAT_LEFT) || axis_x < -GP2X_PAD_DEAD_ZONE) word |= GP2X_LEFT;
+    if ((hat & SDL_HAT_RIGHT) || axis_x > GP2X_PAD_DEAD_ZONE) word |= GP2X_RIGHT;
+    for (int i = 0; i < GP2X_PAD_BUTTONS; ++i)
+        if (buttons & (1u << i)) word |= PAD_BUTTON_BITS[i];
+    return word;
+}
+
+int gp2x_open_audio_or_silent(int freq, Uint16 format, int channels, int chunksize) {
+    // SDL 1.2 fails to open audio without a word when no driver was found at
+    // SDL_Init; an older error (the missing pad, say) must not stand in for it.
+    SDL_ClearError();
+    if (Mix_OpenAudio(freq, format, channels, chunksize) == 0) return 0;
+    const char* why = Mix_GetError();
+    printf("no sound device (%s): playing silent\n", why && *why ? why : "no audio driver available");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return -1;
+    return Mix_OpenAudio(freq, format, channels, chunksize);
 }

@@ -1,8 +1,9 @@
 // The platform layer: all the game asks of the machine it runs on. One home
-// fills it for the console (its register window) and one for a desktop (a
-// window, keyboard and pad standing in); the build picks one, and no other
+// fills it for the console (its register window), one for a desktop (a
+// window, keyboard and pad standing in) and one for a browser (a page's
+// canvas, its keys and the Gamepad API); the build picks one, and no other
 // file of the game knows which. Each home has a file per service (input,
-// video, system) beside gp2x_joystick.cpp, which both share. Test seams:
+// video, system) beside gp2x_joystick.cpp, which all share. Test seams:
 // gp2x_seams.h.
 #pragma once
 #include <SDL.h>
@@ -50,12 +51,14 @@ void gp2x_on_display_loss(void (*keep)());
 // (one line says why not, and nothing reads as pressed), takes SDL's event
 // filter for the event calls below, registers gp2x_joystick_deinit at exit.
 void gp2x_joystick_init();
-// Mix_OpenAudio; without a sound device a desktop says so in one line and
-// opens SDL's dummy driver, so the game runs silent. Result as Mix_OpenAudio.
+// Mix_OpenAudio; without a sound device a desktop or a browser says so in
+// one line and opens SDL's dummy driver, so the game runs silent. Result as
+// Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
 // The resource loader's directory of gfx/ and sounds/: "." on the console; on
 // a desktop "." where it holds every data file, else the installed data
-// beside the program. Screenshots still land in the working directory.
+// beside the program; in a browser ".", where the page's package puts them.
+// Screenshots still land in the working directory.
 std::string gp2x_data_dir();
 
 // ---- events: SDL's own calls, taken through the layer, which records a quit
@@ -104,7 +107,8 @@ uint32_t gp2x_editor_buttons();
 // SDL's pointer follows it. A desktop's pointer is the player's: never moved.
 void gp2x_warp_mouse(Uint16 x, Uint16 y);
 // Wherever the shell shows a frame: SDL_Flip; a desktop shows its picture in
-// the window, no more than 60 frames a second.
+// the window, no more than 60 frames a second; a browser by the page's
+// animation frames, to as many.
 void gp2x_flip(SDL_Surface* surface);
 // The name entry, for its strip: SDL_UpdateRects, paced as gp2x_flip.
 void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects);

@@ -3,7 +3,7 @@
 #pragma once
 #include "gp2x_joystick.h"
 
-// ---- both homes
+// ---- every home
 
 // What gp2x_joystick_init mapped, the only memory deinit unmaps: a window
 // that a test points gp2x_memregs at is never unmapped. Null on a desktop.
@@ -46,13 +46,34 @@ int gp2x_home_filter(const SDL_Event* event);
 // _wait_event), with the key array current.
 void gp2x_home_events_pumped();
 
-// ---- the desktop's home only
+// The C library's parts that the battle's numbers depend on, as glibc gives
+// them on the desktop and the console: its rand() generator (the additive
+// feedback one) and correctly rounded tan, cos and atan (tan and cos below
+// 2^52, NaN beyond). Built everywhere (gp2x_libc.cpp); the web build's C
+// library differs in these, and there they stand in for rand, srand, tan,
+// cos and atan (gp2x_libc_web.cpp).
+void gp2x_srand(unsigned seed);
+int gp2x_rand();
+double gp2x_tan(double x);
+double gp2x_cos(double x);
+double gp2x_atan(double x);
+
+// ---- the homes with a keyboard and pads: the desktop's and the browser's
 
 // Word from a keyboard array indexed by SDL key code (SDL_GetKeyState).
 uint32_t gp2x_keys_word(const Uint8* keys);
-// Word from pad 0: hat 0, axes 0/1 and a bit per button (bit i = button i).
+// The same for a text editor: the letter keys left out, they type there.
+uint32_t gp2x_editor_keys_word(const Uint8* keys);
+// Word from a pad: hat, axes 0/1 and a bit per button (bit i = button i, in
+// the order of the usual Linux pads).
 uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
+constexpr int GP2X_PAD_BUTTONS = 8;  // the buttons that count: A B X Y L R SELECT START
+// Mix_OpenAudio; without a sound device one line says so and SDL's dummy
+// driver is opened, so the game runs silent. Result as Mix_OpenAudio.
+int gp2x_open_audio_or_silent(int freq, Uint16 format, int channels, int chunksize);
+
+// ---- the desktop's home only
 
 // The point of the w x h picture shown as p under the window's point (wx,
 // wy): through p's factor and corner, clamped to the picture.
@@ -86,3 +107,18 @@ std::string gp2x_data_beside(const std::string& program, const std::string& rela
 // when it has a gfx/ or sounds/ directory, so the loader names the file it
 // lacks there; else `installed`.
 std::string gp2x_data_dir_between(const std::string& installed);
+
+// ---- the web home only
+
+// Word from a pad in the browser's standard layout: bit i of `buttons` is
+// its button i (0 to 3 A, B, X, Y; 4 and 5 the shoulders; 8 select, 9 start;
+// 12 to 15 the pad's up, down, left and right), the axes the left stick's.
+uint32_t gp2x_web_pad_word(uint32_t buttons, Sint16 axis_x, Sint16 axis_y);
+// Whether an animation frame since_ms after the one last shown shows the
+// next picture at a cap of `cap` frames per second: from three quarters of a
+// period on, so a 60 Hz display's jitter skips none of its frames and a
+// faster display is held near the cap.
+bool gp2x_web_frame_due(double since_ms, int cap);
+// The number of a screenshot's file name ("screenshot12.bmp": 12), -1 for
+// any other name.
+int gp2x_web_screenshot_number(const char* name);

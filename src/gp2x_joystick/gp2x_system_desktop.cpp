@@ -2,7 +2,6 @@
 // library's stderr lines, a quiet and silent game where there is no sound
 // device, no game in terminal art where there is no display, the end of a
 // display that goes away, and the installed data directory.
-#include <SDL_mixer.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -138,16 +137,7 @@ const char* gp2x_text_mode_driver() {
 }
 
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
-    // SDL 1.2 fails to open audio without a word when no driver was found at
-    // SDL_Init; an older error (the missing pad, say) must not stand in for it.
-    SDL_ClearError();
-    if (Mix_OpenAudio(freq, format, channels, chunksize) == 0) return 0;
-    const char* why = Mix_GetError();
-    printf("no sound device (%s): playing silent\n", why && *why ? why : "no audio driver available");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return -1;
-    return Mix_OpenAudio(freq, format, channels, chunksize);
+    return gp2x_open_audio_or_silent(freq, format, channels, chunksize);
 }
 
 // Where the install rules put the data, seen from the program's directory
