@@ -1,5 +1,6 @@
 // The high-score chart. The file is twenty plain lines, name then score, in
-// the user's home. It is replaced through a temporary file and a rename (or,
+// the user's home (on the console, where the start gave none, beside the
+// program). It is replaced through a temporary file and a rename (or,
 // where no rename can replace it, rewritten in place once the new text is
 // safe beside it), so a save that fails half-way (full disk, file-size
 // limit) never costs the player the chart he already had; and only a chart
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "../data/data.h"
+#include "../gp2x_joystick/gp2x_joystick.h"
 #include "../text/bfont.h"
 
 ChartEntry chart_entries[CHART_SIZE + 1];
@@ -59,12 +61,12 @@ const char* const LOCK_HELD_REASON = "another game is saving it";
 // lose each other's results.
 std::vector<ChartEntry> unsaved;
 
-// The full path, however long HOME is: a cut path would name some other
-// file. An empty HOME names no home at all, not the root directory.
+// The full path, however long the folder's name is: a cut path would name
+// some other file. The platform layer picks the folder (the home).
 bool chart_path(std::string* path) {
-    const char* home = getenv("HOME");
-    if (!home || !*home) return false;
-    *path = std::string(home) + "/" + CHART_FILE;
+    std::string folder;
+    if (!gp2x_chart_folder(&folder)) return false;
+    *path = folder + "/" + CHART_FILE;
     return true;
 }
 
