@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "loads.h"
 #include "main/kestrin.h"
 

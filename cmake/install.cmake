@@ -18,7 +18,7 @@ foreach(dir BINDIR DATADIR)
 endforeach()
 file(RELATIVE_PATH KESTRIN_DATA_FROM_PROGRAM ${KESTRIN_FULL_BINDIR} ${KESTRIN_FULL_DATADIR})
 # Only the desktop home reads it; a changed layout recompiles that file alone.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/gp2x_joystick/gp2x_joystick_desktop.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/gp2x_joystick/gp2x_system_desktop.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS KESTRIN_DATA_FROM_PROGRAM="${KESTRIN_DATA_FROM_PROGRAM}")
 if(TARGET test_install)
   target_compile_definitions(test_install PRIVATE KESTRIN_DATA_FROM_PROGRAM="${KESTRIN_DATA_FROM_PROGRAM}")

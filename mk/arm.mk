@@ -9,16 +9,9 @@ ARM_GP2X_BUILD ?= $(ARM_BUILD)-gp2x
 ARM_SYSROOT ?= $(ARM_BUILD)/sysroot
 ARM_DEBS ?= $(ARM_BUILD)/debs
 ARM_BENCH_FRAMES ?= 300
-# Tests that cannot run under user-mode emulation: the ones that need an X
-# server (label e2e), the ones that exec the game binary or re-exec their
-# own (a death test that insists on the threadsafe style), and the ones that
-# run the host's data tools (not built in a cross build). There is no binfmt
-# here, so an exec'd ARM program is one the host kernel cannot start.
-ARM_CTEST_SKIP ?= ^(EveryDataFile/MissingFile|NotAFile|DamagedFile|BadChart|ChartKill|Endings/OutsideEnd|ShellRun\.StartUpFailure|NameEntry|Art\.GeneratorIsDeterministic|Sounds\.GeneratorIsDeterministic|BitmapFontTest\.PrepareWithoutSurfaceEndsTheProgram)
-ARM_CTEST_EXCLUDE ?= -LE e2e -E "$(ARM_CTEST_SKIP)"
 
 ARM_SYSROOT_ABS = $(abspath $(ARM_SYSROOT))
-ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-armel.cmake \
+ARM_CMAKE = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/armel.cmake \
 	-DKESTRIN_ARM_SYSROOT=$(ARM_SYSROOT_ABS) -DKESTRIN_HOST_DATA_DIR=$(abspath $(BUILD))/data
 ARM_QEMU = qemu-arm -cpu arm926 -L $(ARM_SYSROOT_ABS)
 # The plugins: instructions alone, and instructions with the console's cycles.
@@ -36,29 +29,29 @@ arm-sysroot: bootstrap-arm
 
 # The data tools run on the host; the cross builds copy what they made.
 arm-host-data: bootstrap
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target gamedata
+	$(call cmake_build,$(BUILD),,gamedata)
 
 configure-arm: arm-sysroot arm-host-data
-	cmake -S . -B $(ARM_BUILD) $(ARM_CMAKE) $(CMAKE_FLAGS)
+	$(call cmake_configure,$(ARM_BUILD),$(ARM_CMAKE))
 
 build-arm: configure-arm
-	cmake --build $(ARM_BUILD) -j$(JOBS)
+	$(call cmake_compile,$(ARM_BUILD))
 
 # The console's own home (register window) compiles and links too; it cannot
 # run here, so it has no tests.
 build-arm-gp2x: arm-sysroot arm-host-data
-	cmake -S . -B $(ARM_GP2X_BUILD) $(ARM_CMAKE) -DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(ARM_GP2X_BUILD) -j$(JOBS) --target kestrin
+	$(call cmake_build,$(ARM_GP2X_BUILD),$(ARM_CMAKE) -DKESTRIN_TARGET=gp2x -DKESTRIN_TESTS=OFF,kestrin)
 
 # Death tests fork without re-executing the test binary (the re-exec would
-# be an ARM program started by the host kernel). First every ARM program of
+# be an ARM program started by the host kernel, as there is no binfmt_misc
+# here); the tests that must start a program built for ARM, or run the
+# host's data tools, skip themselves and say why. First every ARM program of
 # both builds is searched for VFP and NEON instructions, which qemu's ARM926
 # runs and the console's CPU traps on.
 ARM_CROSS ?= arm-linux-gnueabi-
 check-arm: build-arm build-arm-gp2x check-cycle-model
 	@bash scripts/arm-fpu-scan.sh $(ARM_CROSS) --self-check $(ARM_BUILD) $(ARM_GP2X_BUILD)
-	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS) $(ARM_CTEST_EXCLUDE)
+	cd $(ARM_BUILD) && GTEST_DEATH_TEST_STYLE=fast ctest --output-on-failure -j$(JOBS)
 
 $(ARM_BUILD)/%.so: tools/qemu-plugin/%.c tools/qemu-plugin/qemu_plugin_v1.h
 	@mkdir -p $(ARM_BUILD)
@@ -70,6 +63,6 @@ check-cycle-model: bootstrap-arm $(CYCLE_PLUGIN)
 
 # One line per build measured: QEMU command, plugin, program, frames, name.
 bench-arm: configure-arm check-cycle-model
-	cmake --build $(ARM_BUILD) -j$(JOBS) --target kestrin_arm_frames
+	$(call cmake_compile,$(ARM_BUILD),kestrin_arm_frames)
 	@bash scripts/arm-bench.sh "$(ARM_QEMU)" $(CYCLE_PLUGIN) $(ARM_BUILD)/kestrin_arm_frames $(ARM_BENCH_FRAMES) \
 	  "armel: ARMv5TE, soft float, Debian's shared libraries"

@@ -1,7 +1,9 @@
-# `make readme-pictures`: the README's pictures of the title and of a battle,
-# taken by the end-to-end run from the game itself.
-# `make e2e-whole-game`: a whole 180-second game in a real window, to the
-# result, the name entry and the saved chart (some three and a half minutes).
+# The game played in a real window under Xvfb, with xdotool.
+#   make e2e               the end-to-end run of `make check` alone (ctest -L e2e)
+#   make readme-pictures   the README's pictures of the title and of a battle,
+#                          taken by the end-to-end run from the game itself
+#   make e2e-whole-game    a whole 180-second game in a real window, to the result,
+#                          the name entry and the saved chart (some three and a half minutes)
 .PHONY: e2e e2e-whole-game readme-pictures
 
 e2e: build

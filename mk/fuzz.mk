@@ -10,9 +10,9 @@ FUZZ_SECONDS ?= 60
 
 fuzz-build: bootstrap
 	@bash scripts/bootstrap.sh fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DKESTRIN_FUZZ=ON -DKESTRIN_TESTS=OFF \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $(FUZZ_TARGETS)
+	$(call cmake_configure,$(FUZZ_BUILD),-DKESTRIN_FUZZ=ON -DKESTRIN_TESTS=OFF \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo,CC=clang CXX=clang++)
+	$(call cmake_compile,$(FUZZ_BUILD),$(FUZZ_TARGETS))
 
 fuzz: fuzz-build
 	@bash scripts/fuzz.sh $(FUZZ_BUILD) "-runs=$(FUZZ_RUNS)" $(FUZZ_TARGETS)

@@ -6,6 +6,7 @@
 # modern calls. Each gate is first proven on probes of its own (built here
 # by Debian's armel compiler) that it must refuse, and on a clean probe that
 # it must pass and that must run under the ARMv4T emulator.
+#   make check-gp2x  the card, its run under the ARMv4T core, then the gates
 #   make check-gp2x-gates GP2X_GATES_PROGRAM=FILE GP2X_GATES_GPE=[FILE]
 #                    the gates alone, on any ARM program (and its stripped
 #                    copy, if any), e.g. one built by hand

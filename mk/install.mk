@@ -17,13 +17,11 @@ bootstrap-packaging: bootstrap
 	@bash scripts/bootstrap.sh packaging
 
 install: bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target kestrin
+	$(call cmake_build,$(BUILD),-DCMAKE_INSTALL_PREFIX=$(PREFIX),kestrin)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 check-install: bootstrap-packaging
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target kestrin
+	$(call cmake_build,$(BUILD),,kestrin)
 	rm -rf $(INSTALL_ROOT)
 	cmake --install $(BUILD) --prefix $(INSTALL_ROOT)/usr > /dev/null
 	desktop-file-validate $(INSTALL_ROOT)/usr/share/applications/*.desktop
@@ -31,6 +29,5 @@ check-install: bootstrap-packaging
 
 deb: bootstrap-packaging
 	@bash scripts/deb.sh $(DEB_BUILD) $(JOBS)
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target test_package
+	$(call cmake_build,$(BUILD),,test_package)
 	KESTRIN_DEB=$(abspath $(DEB_FILE)) $(BUILD)/test_package

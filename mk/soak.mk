@@ -1,7 +1,7 @@
-# A simulated hour of saturated battle under the sanitizers.
+# The long battle; CTest's own Soak.Short plays ten minutes of it.
+#   make soak   a simulated hour of saturated battle under the sanitizers (SOAK_SECONDS)
 SOAK_SECONDS ?= 3600
 .PHONY: soak
 soak: bootstrap
-	cmake -S . -B $(ASAN_BUILD) -DKESTRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
-	cmake --build $(ASAN_BUILD) -j$(JOBS) --target kestrin_soak
+	$(call cmake_build,$(ASAN_BUILD),-DKESTRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug,kestrin_soak)
 	cd $(ASAN_BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./kestrin_soak $(SOAK_SECONDS)

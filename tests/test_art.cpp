@@ -423,6 +423,7 @@ TEST(Art, GroundIsTexturedButCalm) {
 
 // The same source must paint the same pictures.
 TEST(Art, GeneratorIsDeterministic) {
+    SKIP_UNLESS_DATA_TOOLS();
     char dir[] = "/tmp/kestrin_art_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string cmd = std::string(KESTRIN_BINARY_DIR) + "/mkart " + dir + " > /dev/null";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process.h"
+#include "support.h"
 #include "xsession.h"
 
 namespace {
@@ -49,10 +50,12 @@ constexpr auto PATIENCE = std::chrono::seconds(60);
 class BadChart : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        if (!test_support::can_start_own_kind()) return;  // each test skips itself
         server = xsession::start();
         ASSERT_GT(server.pid, 0) << "could not start Xvfb";
     }
     static void TearDownTestSuite() { xsession::stop(server); }
+    void SetUp() override { SKIP_UNLESS_IT_CAN_START("the game"); }
 
     // Starts the game, waits for its window and for the chart's line (the
     // last thing before the frame loop), runs `play`, then quits from the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process.h"
+#include "support.h"
 #include "test_data_fixture.h"
 
 namespace {
@@ -105,6 +106,7 @@ void expect_failed_load(const Outcome& o, const DataFile& f) {
 class MissingFile : public ::testing::TestWithParam<DataFile> {};
 
 TEST_P(MissingFile, EndsWithStatusOneAndTheCountersAsTheyStood) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     const DataFile& f = GetParam();
     Outcome o = run_game(data_farm(f, nullptr));
     expect_failed_load(o, f);
@@ -121,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDataFile, MissingFile, ::testing::ValuesIn(kDataFi
                          [](const ::testing::TestParamInfo<DataFile>& i) { return test_name(i.param.name); });
 
 TEST(DamagedFile, TruncatedPictureTextPictureAndFalseSound) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     std::string ground = files::read(std::string(KESTRIN_DATA_DIR) + "/gfx/ground.bmp");
     ASSERT_GT(ground.size(), 1000u);
     std::string truncated = ground.substr(0, ground.size() / 3);
@@ -211,6 +214,7 @@ void PrintTo(const Crafted& c, std::ostream* os) {
 class CraftedFile : public ::testing::TestWithParam<Crafted> {};
 
 TEST_P(CraftedFile, EndsWithItsLoadingLineAndReason) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     const Crafted& c = GetParam();
     const DataFile& f = data_file(c.file);
     Outcome o = run_game(data_farm(f, &c.content));
@@ -230,6 +234,7 @@ namespace {
 // loading line and the reason, at once: the open of a FIFO would otherwise
 // wait for a writer for ever, and a device would feed the loader anything.
 TEST(NotAFile, FifoDeviceOrDirectoryIsRefusedAtOnce) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     enum Kind { FIFO, DEVICE, DIRECTORY };
     const struct {
         const char* what;

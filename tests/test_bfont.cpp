@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
+#include "support.h"
 #include "text/bfont.h"
 
 namespace {
@@ -188,6 +189,7 @@ TEST_F(BitmapFontTest, PrepareOnAnImageWithoutRowsFindsNothing) {
 }
 
 TEST_F(BitmapFontTest, PrepareWithoutSurfaceEndsTheProgram) {
+    SKIP_UNLESS_IT_CAN_START("itself again (a death test in the threadsafe style)");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BitmapFont font{};
     EXPECT_EXIT(PrepareFont2(&font), ::testing::ExitedWithCode(1), "");
@@ -482,105 +484,10 @@ TEST_F(InputStringTest, EditsWithoutAStripSurface) {
     EXPECT_STREQ(text, "Tarlocy");
 }
 
-// --- The editor's buttons ---------------------------------------------------
-
-// One look at the button word: what is held, and when (ticks).
-struct Look {
-    uint32_t word;
-    Uint32 at;
-};
-
-struct ButtonCase {
-    const char* name;
-    const char* initial;
-    int max_len;
-    std::vector<Look> looks;
-    const char* result;
-    int signed_at;  // index of the look that signs, -1 for none
-};
+// --- The editor's buttons on the screen ---------------------------------------
 
 constexpr uint32_t UP = GP2X_UP, DOWN = GP2X_DOWN, LEFT = GP2X_LEFT, RIGHT = GP2X_RIGHT;
 constexpr uint32_t A = GP2X_A, B = GP2X_B, X = GP2X_X, START = GP2X_START;
-
-// Presses each word in turn, 10 ms apart, with a release between them.
-std::vector<Look> taps(const std::vector<uint32_t>& words) {
-    std::vector<Look> looks{{0, 0}};
-    Uint32 t = 10;
-    for (uint32_t w : words) {
-        looks.push_back({w, t});
-        looks.push_back({0, t + 10});
-        t += 20;
-    }
-    return looks;
-}
-
-TEST(EditButtons, SequencesOfButtonsEditAndSign) {
-    const std::string eighteen(18, 'q');
-    const std::vector<ButtonCase> cases{
-        {"nothing pressed", "Tarlock", 18, taps({}), "Tarlock", -1},
-        {"START signs", "Tarlock", 18, taps({START}), "Tarlock", 1},
-        {"X signs", "Tarlock", 18, taps({X}), "Tarlock", 1},
-        {"X held from the game signs only when pressed again", "Tarlock", 18,
-         {{X, 0}, {X, 5}, {X | A, 10}, {0, 20}, {X, 30}}, "Tarlock", 4},
-        {"any button held keeps the editor waiting", "Tarlock", 18,
-         {{B, 0}, {B | X, 5}, {X, 10}, {0, 20}, {B, 30}}, "Tarloc", -1},
-        {"port D's bits are no buttons", "Tarlock", 18,
-         {{0xFFFF0000u, 0}, {0xFFFF0000u | X, 10}}, "Tarlock", 1},
-        {"A appends a copy of the last", "Tarlock", 18, taps({A}), "Tarlockk", -1},
-        {"right appends too", "Tarlock", 18, taps({RIGHT, RIGHT}), "Tarlockkk", -1},
-        {"A on the empty name gives A", "", 18, taps({A, A}), "AA", -1},
-        {"nothing past max_len", eighteen.c_str(), 18, taps({A, RIGHT}), eighteen.c_str(), -1},
-        {"B erases the last", "Tarlock", 18, taps({B, B}), "Tarlo", -1},
-        {"left erases too", "Tarlock", 18, taps({LEFT}), "Tarloc", -1},
-        {"erasing the empty name", "ab", 18, taps({B, B, B, LEFT}), "", -1},
-        {"up and down step the last", "Tarlock", 18, taps({UP, UP, DOWN}), "Tarlocl", -1},
-        {"up from tilde wraps to space", "a~", 18, taps({UP}), "a ", -1},
-        {"down from space wraps to tilde", "a ", 18, taps({DOWN}), "a~", -1},
-        {"up from 127 enters at space", "a\x7f", 18, taps({UP}), "a ", -1},
-        {"down from 127 enters at tilde", "a\x7f", 18, taps({DOWN}), "a~", -1},
-        {"down from a high code", "a\xc8", 18, taps({DOWN}), "a~", -1},
-        {"the stick on the empty name", "", 18, taps({UP, DOWN}), "", -1},
-        {"a name built from nothing", "", 18, taps({A, UP, UP, A, DOWN, START}), "CB", 11},
-        {"a held button acts once", "Tarlock", 18, {{0, 0}, {A, 10}, {A, 500}, {A, 1000}}, "Tarlockk", -1},
-        {"erase, append and sign at once", "Tarlock", 18, {{0, 0}, {B | A | START, 10}}, "Tarlocc", 1},
-        {"a long name is cut by the first press", "ABCDEFGHIJ", 5, taps({UP}), "ABCDF", -1},
-        // Held: one step on the press, the next after 300 ms, then every 80 ms.
-        {"held up repeats", "a", 18,
-         {{0, 0}, {UP, 1000}, {UP, 1299}, {UP, 1300}, {UP, 1379}, {UP, 1380}, {UP, 1460}, {0, 1470}, {0, 1540}},
-         "e", -1},
-        {"held down repeats", "z", 18, {{0, 0}, {DOWN, 100}, {DOWN, 400}, {DOWN, 480}}, "w", -1},
-        {"the repeat wraps", "a}", 18, {{0, 0}, {UP, 10}, {UP, 310}, {UP, 390}}, "a!", -1},
-        {"a new press waits the delay again", "a", 18,
-         {{0, 0}, {UP, 10}, {0, 200}, {UP, 250}, {UP, 500}, {UP, 550}}, "d", -1},
-        {"after a stall one step, then the pace", "a", 18,
-         {{0, 0}, {UP, 10}, {UP, 2000}, {UP, 2001}, {UP, 2079}, {UP, 2080}}, "d", -1},
-        {"the newest direction repeats", "m", 18,
-         {{0, 0}, {UP, 10}, {UP | DOWN, 100}, {UP | DOWN, 399}, {UP | DOWN, 400}, {UP, 480}, {UP, 800}}, "l", -1},
-        {"other buttons held do not stop the repeat", "a", 18,
-         {{0, 0}, {UP, 10}, {UP | A, 200}, {UP | A, 310}}, "bc", -1},
-        {"across the tick counter's wrap", "a", 18,
-         {{0, 0xFFFFFF00u}, {UP, 0xFFFFFF10u}, {UP, 0xFFFFFFFFu}, {UP, 0x40u}, {UP, 0xC0u}}, "d", -1},
-    };
-    for (const ButtonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const size_t size = std::max(strlen(c.initial) + 1, static_cast<size_t>(c.max_len) + 2);
-        std::vector<char> text(size, '\0');
-        strcpy(text.data(), c.initial);
-        ButtonEdit2 state{};
-        int signed_at = -1;
-        for (size_t i = 0; i < c.looks.size(); ++i) {
-            const std::string before(text.data());
-            const int acted = EditButtons2(&state, c.looks[i].word, c.looks[i].at, text.data(), c.max_len);
-            EXPECT_EQ((acted & BUTTONS2_EDITED) != 0, before != text.data()) << "look " << i;
-            if ((acted & BUTTONS2_SIGN) && signed_at < 0) signed_at = static_cast<int>(i);
-            if (strlen(c.initial) <= static_cast<size_t>(c.max_len)) {
-                ASSERT_LE(strlen(text.data()), static_cast<size_t>(c.max_len)) << "look " << i;
-            }
-        }
-        EXPECT_STREQ(text.data(), c.result);
-        EXPECT_EQ(signed_at, c.signed_at);
-    }
-}
 
 // The editor itself, with the button word the tests script: each read of the
 // word takes the next one; past the end of the script the word signs, so a
@@ -654,12 +561,6 @@ TEST_F(ButtonInputTest, KeysAndButtonsEditTogether) {
     EXPECT_STREQ(text, "Tarlockyy");
 }
 
-bool quit_waiting() {
-    SDL_PumpEvents();
-    SDL_Event e;
-    return SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUITMASK) == 1;
-}
-
 void push_quit() {
     SDL_Event e;
     memset(&e, 0, sizeof e);
@@ -702,7 +603,9 @@ TEST_F(ButtonInputTest, AQuitRequestSignsTheNameAsItStandsAndStaysForTheCaller) 
         InputString2(SDL_GetVideoSurface(), &font_, 320, 320, 18, text);
         EXPECT_STREQ(text, c.result);
         EXPECT_LT(script_reads, script.size()) << "the editor did not end at the quit";
-        EXPECT_TRUE(quit_waiting()) << "the quit request is gone";
+        // The caller asks the platform layer, which keeps the quit the
+        // editor took out of SDL's queue.
+        EXPECT_TRUE(gp2x_quit_requested()) << "the quit request is gone";
         drain_events();
         gp2x_forget_quit();
     }

@@ -1,16 +1,38 @@
 // The resource module in one process, on a fixture data directory whose
 // sizes and keys are chosen so every derived value is known: frame sizes,
 // colour keys, alpha, the shared font records, the invisible cursor, the
-// release that clears every global, and data_play's switch.
+// release that clears every global and lets go first of what others made
+// from the pictures, and data_play's switch.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "battlefield/shots.h"
 #include "support.h"
 #include "test_data_fixture.h"
+
+namespace freed {
+// Every surface given to SDL_FreeSurface while `recording`, with the pixels
+// it showed, in order.
+struct Surface {
+    SDL_Surface* surface;
+    void* pixels;
+};
+std::vector<Surface> surfaces;
+bool recording = false;
+}  // namespace freed
+
+// The game's calls come here before SDL's own.
+extern "C" void SDL_FreeSurface(SDL_Surface* s) {
+    static const auto real = reinterpret_cast<void (*)(SDL_Surface*)>(dlsym(RTLD_NEXT, "SDL_FreeSurface"));
+    if (freed::recording && s) freed::surfaces.push_back({s, s->pixels});
+    real(s);
+}
 
 namespace {
 
@@ -48,6 +70,8 @@ TEST_F(Resources, FrameSizesAreIntegerDivisionsOfTheSheets) {
 }
 
 TEST_F(Resources, ColourKeysAndAlpha) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "the SDL_RLEACCELOK flag, which the layer never reports (RLE is SDL 2's business there)");
     struct Row {
         const char* name;
         SDL_Surface* s;
@@ -137,6 +161,8 @@ TEST_F(Resources, EveryGlobalIsSet) {
 }
 
 TEST_F(Resources, TheCursorIsInvisible) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "a cursor from the dummy video driver, which has none in SDL 2 (the Xvfb runs cover the game's own)");
     ASSERT_NE(cr_empty, nullptr);
     EXPECT_EQ(cr_empty->area.w, 16);
     EXPECT_EQ(cr_empty->area.h, 16);
@@ -221,6 +247,42 @@ TEST_F(Resources, ReleaseClearsEveryGlobalAndCanRunTwice) {
         EXPECT_EQ(c, nullptr);
     EXPECT_EQ(cr_empty, nullptr);
     data_delete();
+}
+
+// The shots' shadows are drawn through a second surface on the shot
+// sheet's pixels, which the battlefield hands to data_on_delete: the
+// release frees it, and before the sheet, whose pixels it would otherwise
+// outlive.
+TEST(ResourceRelease, TheShadowsViewGoesBeforeTheSheetItShows) {
+    test_support::open_display();
+    const std::string dir = files::temp_dir("data-release");
+    fixture::write_data_dir(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    data_load();
+    SDL_Surface* target = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 64, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(target, nullptr);
+    const Vector start{20, 60, 100}, aim{40, 40, 0};
+    shot_create(SHOT_SMALL, nullptr, 0, 0, 4, 4, &start, &aim, 60.0, 0.5);
+    shots_draw(target, 0, 0);
+    shots_clear();
+    SDL_FreeSurface(target);
+
+    SDL_Surface* const sheet = img_shots;
+    void* const pixels = sheet->pixels;
+    freed::surfaces.clear();
+    freed::recording = true;
+    data_delete();
+    freed::recording = false;
+    const auto& all = freed::surfaces;
+    const auto sheet_at =
+        std::find_if(all.begin(), all.end(), [&](const freed::Surface& f) { return f.surface == sheet; });
+    const auto view_at = std::find_if(all.begin(), all.end(), [&](const freed::Surface& f) {
+        return f.surface != sheet && f.pixels == pixels;
+    });
+    ASSERT_NE(sheet_at, all.end()) << "the sheet was not freed";
+    ASSERT_NE(view_at, all.end()) << "the shadows' view was not freed";
+    EXPECT_LT(view_at - all.begin(), sheet_at - all.begin()) << "the view outlived the sheet";
+    fixture::remove_tree(dir);
 }
 
 }  // namespace

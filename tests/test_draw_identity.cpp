@@ -135,6 +135,7 @@ struct DrawIdentity : testing::Test {
 };
 
 TEST_F(DrawIdentity, SelfRunningBattleFramesMatchSdl) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     // Through the first minutes of a battle: units, craters, burning trees,
     // grenades in flight and their particles, as the automatic gunner makes them.
     int frames_compared = 0;
@@ -150,6 +151,7 @@ TEST_F(DrawIdentity, SelfRunningBattleFramesMatchSdl) {
 }
 
 TEST_F(DrawIdentity, CrowdedFieldMatchesSdl) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     // Fires and explosions everywhere, partly off the field, until the
     // particle array is full; the units' wrecks and the gun below them.
     for (int round = 0; round < 200 && particle_count < PARTICLE_LIMIT; round++) {

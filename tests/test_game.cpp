@@ -145,13 +145,13 @@ TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
     set_up();
     constexpr Uint8 endings[] = {SDL_KEYDOWN, SDL_JOYBUTTONDOWN, SDL_QUIT};
     static int filter_calls = 0;
-    SDL_EventFilter own = [](const SDL_Event*) {
+    GP2XEventFilter own = [](const SDL_Event*) {
         filter_calls++;
         return 1;
     };
     for (Uint8 ending : endings) {
         SCOPED_TRACE(int(ending));
-        SDL_SetEventFilter(own);
+        gp2x_set_event_filter(own);
         // Pressed before the wait: must not end it. (A quit before it does,
         // since the game must end: test_quit has that.)
         for (Uint8 early : {Uint8(SDL_KEYDOWN), Uint8(SDL_JOYBUTTONDOWN)}) {
@@ -177,8 +177,8 @@ TEST(ShellGame, WaitIgnoresEarlierEventsAndEndsOnKeyButtonOrQuit) {
         wait_for_input();
         EXPECT_TRUE(sent);
         late.join();
-        EXPECT_EQ(SDL_GetEventFilter(), own) << "the caller's filter is back";
-        SDL_SetEventFilter(nullptr);
+        EXPECT_EQ(gp2x_get_event_filter(), own) << "the caller's filter is back";
+        gp2x_set_event_filter(nullptr);
     }
     EXPECT_EQ(all_filter(nullptr), 0);
 }

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kestrin_icon32.h"
+#include "support.h"
 
 namespace {
 
@@ -83,21 +84,10 @@ std::vector<uint8_t> decode(const std::string& path, int size) {
 
 const uint8_t* at(const std::vector<uint8_t>& px, int size, int x, int y) { return &px[(static_cast<size_t>(y) * size + x) * 4]; }
 
-bool host_tool_built() {
-#ifdef KESTRIN_ICON_TOOL
-    return true;
-#else
-    return false;
-#endif
-}
-
-#define SKIP_IN_CROSS_BUILD() \
-    if (!host_tool_built()) GTEST_SKIP() << "the icon is painted and checked by the host build"
-
 }  // namespace
 
 TEST(Icon, EverySizeIsAWellFormedRgbaPng) {
-    SKIP_IN_CROSS_BUILD();
+    SKIP_UNLESS_DATA_TOOLS();
     for (int size : SIZES) {
         std::string path = png_path(ICON_DIR, size);
         std::vector<uint8_t> ihdr;
@@ -133,7 +123,7 @@ TEST(Icon, EverySizeIsAWellFormedRgbaPng) {
 // must look like each smaller one, and each shows the green crosshair on
 // the grass.
 TEST(Icon, EverySizeShowsThePicture) {
-    SKIP_IN_CROSS_BUILD();
+    SKIP_UNLESS_DATA_TOOLS();
     const int big = 256;
     std::vector<uint8_t> ref = decode(png_path(ICON_DIR, big), big);
     ASSERT_FALSE(ref.empty());
@@ -169,7 +159,7 @@ TEST(Icon, EverySizeShowsThePicture) {
 // The window icon compiled into the game is the 32 px file's picture, and
 // its mask clears exactly the pixels that are less than half opaque.
 TEST(Icon, WindowIconHeaderHoldsThe32PxPicture) {
-    SKIP_IN_CROSS_BUILD();
+    SKIP_UNLESS_DATA_TOOLS();
     static_assert(ICON32_SIZE == 32, "the window icon is 32 x 32");
     std::vector<uint8_t> px = decode(png_path(ICON_DIR, 32), 32);
     ASSERT_FALSE(px.empty());
@@ -190,7 +180,7 @@ TEST(Icon, WindowIconHeaderHoldsThe32PxPicture) {
 }
 
 TEST(Icon, GeneratorIsDeterministic) {
-    SKIP_IN_CROSS_BUILD();
+    SKIP_UNLESS_DATA_TOOLS();
 #ifdef KESTRIN_ICON_TOOL
     char dir[] = "/tmp/kestrin_icon_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -210,7 +200,7 @@ TEST(Icon, GeneratorIsDeterministic) {
 // A directory it cannot write to is named on standard output, with a
 // failing exit status, and nothing goes to standard error.
 TEST(Icon, UnwritableDirectoryIsReported) {
-    SKIP_IN_CROSS_BUILD();
+    SKIP_UNLESS_DATA_TOOLS();
 #ifdef KESTRIN_ICON_TOOL
     char dir[] = "/tmp/kestrin_icon_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);

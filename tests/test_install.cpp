@@ -9,7 +9,7 @@
 #include <string>
 
 #include "files.h"
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "install_support.h"
 #include "xsession.h"
 #ifdef KESTRIN_INSTALL_BINDIR

@@ -10,12 +10,14 @@
 #include <thread>
 
 #include "name_entry_support.h"
+#include "support.h"
 
 namespace {
 
 using name_entry::chart_path;
 
 TEST(NameEntry, ArrowsEditTheNameLettersTypeAndReturnSigns) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     xsession::Server server = xsession::start();
     ASSERT_GT(server.pid, 0) << "could not start Xvfb";
 

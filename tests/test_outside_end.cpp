@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "name_entry_support.h"
+#include "support.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }
 
 TEST_P(OutsideEnd, AtTheNameEntrySavesTheNameAsItStands) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     const Ending& e = GetParam();
     // Each game has a server of its own: some endings take it away.
     xsession::Server server = xsession::start();

@@ -10,6 +10,7 @@
 
 #include "battlefield/particles.h"
 #include "data/data.h"
+#include "support.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ struct Particles565Test : testing::Test {
 };
 
 TEST_F(Particles565Test, SameFieldSamePixels) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     build_field();
     ASSERT_GT(particle_count, 4600);
     expect_identical(nullptr);
@@ -161,6 +163,7 @@ TEST_F(Particles565Test, SameFieldSamePixels) {
 // The direct path keeps the sheet's pixels prepared between frames: a sheet
 // repainted, or given another key, must be drawn from what it holds now.
 TEST_F(Particles565Test, RepaintedSheetIsDrawnAsItIsNow) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     build_field();
     expect_identical(nullptr);
     SDL_LockSurface(sheet);  // SDL may hold the sheet run-length encoded
@@ -185,6 +188,7 @@ TEST_F(Particles565Test, RepaintedSheetIsDrawnAsItIsNow) {
 // land in one of them (the code of 2 wide and 70 high once equalled that of
 // 6 by 6, and the frame was blended 6 columns wide, past its own).
 TEST_F(Particles565Test, OddSizedFramesAreDrawnAtTheirOwnSize) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     SDL_FreeSurface(sheet);
     sheet = make_565(48, 80);
     ASSERT_TRUE(sheet);
@@ -258,6 +262,7 @@ TEST_F(Particles565Test, OtherFormatsGoThroughSdl) {
 }
 
 TEST_F(Particles565Test, OffsetsMoveBothAlike) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     build_field();
     SDL_Surface* by_sdl = make_565(W, H);
     SDL_Surface* direct = make_565(W, H);

@@ -13,6 +13,7 @@
 namespace {
 
 TEST(ParticlesArt, BattleEffectsMatchSdlPixelForPixel) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     test_support::load_resources();
     ASSERT_NE(img_particles, nullptr);
     particles_clear();

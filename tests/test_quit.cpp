@@ -132,6 +132,10 @@ TEST_F(Quit, AQuitIsSeenWhenTheEventQueueIsFull) {
 }
 
 TEST_F(Quit, AQuitDuringStartUpIsKept) {
+    SKIP_UNLESS_CLASSIC_SDL(
+        "a signal's quit in the queue at once; SDL 2 makes it a quit event at the next pump of events, "
+        "where the frame loop's filter records it, so a Ctrl-C during start-up still ends the game the "
+        "normal way");
     // Before the platform layer installs its filter, a signal's quit only
     // waits in the queue, which setting the filter throws away.
     SDL_SetEventFilter(nullptr);
@@ -152,6 +156,12 @@ TEST_F(Quit, TheResultScreensWaitEndsOnAQuitDroppedByItsFilter) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(all_filter(&quit), 0);
+    // As SDL hands a quit to the filter while the wait's is in place.
+    gp2x_set_event_filter(all_filter);
+    SDL_EventFilter sdl_filter = SDL_GetEventFilter();
+    ASSERT_NE(sdl_filter, nullptr);
+    EXPECT_EQ(sdl_filter(&quit), 0) << "the quit was not dropped";
+    gp2x_set_event_filter(nullptr);
     EXPECT_TRUE(gp2x_quit_requested());
     wait_for_input();  // returns at once; the watchdog ends a hang
     gp2x_forget_quit();

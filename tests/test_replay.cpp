@@ -53,6 +53,7 @@ TEST_F(Replay, SixtySecondsInThirtyThreeMillisecondFrames) {
 using ReplayPicture = Replay;
 
 TEST_F(ReplayPicture, TheGroundAfterSixtySecondsIsPinned) {
+    SKIP_UNLESS_CLASSIC_SDL(test_support::ALPHA_BLITS);
     const struct {
         int frame_ms;
         uint64_t picture;

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "main/kestrin.h"
+#include "support.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ TEST(ShellRun, QuitFromTheTitleReleasesEverythingAndExitsWithZero) {
 }
 
 TEST(ShellRun, StartUpFailurePrintsTheBannerThenSdlsErrorAndExitsWithOne) {
+    SKIP_UNLESS_IT_CAN_START("the game");
     ChildRun run = run_child([] {
         setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -17,7 +17,7 @@
 #include "chart/chart.h"
 #include "data/data.h"
 #include "files.h"
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "main/kestrin.h"
 #include "support.h"
 #include "text/bfont.h"

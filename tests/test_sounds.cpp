@@ -317,6 +317,7 @@ TEST(Sounds, TheTwoCriesAreDistinct) {
 }
 
 TEST(Sounds, GeneratorIsDeterministic) {
+    SKIP_UNLESS_DATA_TOOLS();
     char dir[] = "/tmp/kestrin_sounds_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string cmd = std::string(KESTRIN_BINARY_DIR) + "/mksound " + dir + " > /dev/null";

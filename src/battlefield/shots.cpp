@@ -155,6 +155,8 @@ SDL_Surface* shadow_view_for(SDL_Surface* sheet) {
     if (keyed) SDL_SetColorKey(v, SDL_SRCCOLORKEY, f->colorkey);
     SDL_SetAlpha(v, SDL_SRCALPHA, 128);
     shadow_view = {sheet, v};
+    // The view must go before the sheet whose pixels it shows.
+    data_on_delete(shots_release_shadow_view);
     return v;
 }
 

@@ -38,8 +38,9 @@ void shots_draw(SDL_Surface* surface, int ox, int oy);
 // every shadow; shots_draw gives identical pixels without re-mapping the blits.
 void shots_draw_sdl(SDL_Surface* surface, int ox, int oy);
 void shots_clear();
-// Frees the shadows' view of the shot sheet; data_delete calls it with the
-// sheets, and the next shots_draw makes a new one.
+// Frees the shadows' view of the shot sheet; the first view made hands it
+// to data_on_delete, so that data_delete calls it before it frees the
+// sheets. The next shots_draw makes a new one.
 void shots_release_shadow_view();
 void shots_set_impact_handler(ShotImpactHandler fn);
 void shot_delete(Shot* shot);

@@ -14,9 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
 #include "../gp2x_joystick/gp2x_joystick.h"
 #include "../main/kestrin.h"
-#include "../battlefield/shots.h"
 #include "data_headers.h"
 
 SDL_Surface *img_ground = nullptr, *img_particles = nullptr, *img_crater = nullptr,
@@ -63,6 +64,9 @@ constexpr SoundFile SOUND_FILES[] = {
 
 // Chosen once per load: every file comes from the same directory.
 std::string load_dir = ".";
+
+// What others made from the pictures, let go of first by data_delete.
+std::vector<void (*)()> releases;
 
 // Only ever increase: data_delete reports how far a load got.
 int image_count = 0;
@@ -342,14 +346,20 @@ void data_load() {
     cr_empty = SDL_CreateCursor(data, mask, 16, 16, 8, 8);
 }
 
+void data_on_delete(void (*release)()) {
+    for (void (*r)() : releases)
+        if (r == release) return;
+    releases.push_back(release);
+}
+
 void data_delete() {
+    for (void (*release)() : releases) release();
     free_image(&img_particles);
     free_image(&img_ground);
     free_image(&img_crater);
     free_image(&img_small_crater);
     free_image(&img_units);
     free_image(&img_trees);
-    shots_release_shadow_view();
     free_image(&img_shots);
     free_image(&img_ammo);
     free_image(&img_logo);

@@ -27,6 +27,11 @@ extern SDL_Cursor* cr_empty;
 
 void data_load();
 void data_delete();
+// For what another module makes from the loaded pictures and must let go
+// of before they go (a second surface on a sheet's pixels): data_delete
+// calls every release given here, in the order given, before it frees a
+// single picture. A release given again is kept once.
+void data_on_delete(void (*release)());
 
 // Whether dir holds every file data_load reads, under gfx/ and sounds/,
 // whatever each of them turns out to be: a folder that also has a gfx/ or

@@ -1,8 +1,9 @@
-// The console's register code, built for both homes: the console reads the
-// real window, the desktop's tests point the window at memory of their own.
-// Also the quit record, which both homes share, and the console's picture,
-// volume buttons and folders.
-#include "gp2x_joystick.h"
+// What both homes share: the console's register code, built for both (the
+// console reads the real window, the desktop's tests point the window at
+// memory of their own), with the console's picture, volume buttons and
+// folders; and the event calls with the quit record, around each home's own
+// step.
+#include "gp2x_seams.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -129,17 +130,32 @@ void gp2x_joystick_deinit() {
 }
 
 namespace {
+
 // Written from SDL's signal handler (SIGINT, SIGTERM, SIGHUP) as well.
 volatile sig_atomic_t quit_seen = 0;
+GP2XEventFilter shell_filter = nullptr;
+
+// SDL's filter from gp2x_joystick_init on: every event SDL queues is seen
+// by the quit record first, so a quit that the home or the shell drops, or
+// that a full queue then has no room for, still counts.
+int layer_filter(const SDL_Event* event) {
+    gp2x_note_quit(event);
+    if (!gp2x_home_filter(event)) return 0;
+    return shell_filter ? shell_filter(event) : 1;
+}
+
+// An event SDL hands the game; a quit pushed with SDL_PushEvent passed no
+// filter, so it is recorded here.
+int taken(int got, const SDL_Event* event) {
+    if (got) gp2x_note_quit(event);
+    gp2x_home_events_pumped();
+    return got;
+}
+
 }  // namespace
 
 void gp2x_note_quit(const SDL_Event* event) {
     if (event && event->type == SDL_QUIT) quit_seen = 1;
-}
-
-int gp2x_quit_filter(const SDL_Event* event) {
-    gp2x_note_quit(event);
-    return 1;
 }
 
 bool gp2x_quit_requested() {
@@ -155,6 +171,36 @@ void gp2x_forget_quit() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
     }
     quit_seen = 0;
+}
+
+void gp2x_start_events() {
+    // Setting a filter empties the queue: a quit already there (Ctrl-C
+    // during start-up) is recorded first.
+    gp2x_quit_requested();
+    SDL_SetEventFilter(layer_filter);
+}
+
+GP2XEventFilter gp2x_get_event_filter() {
+    return shell_filter;
+}
+
+void gp2x_set_event_filter(GP2XEventFilter filter) {
+    shell_filter = filter;
+    gp2x_start_events();
+}
+
+const Uint8* gp2x_pump_events() {
+    SDL_PumpEvents();
+    gp2x_home_events_pumped();
+    return SDL_GetKeyState(nullptr);
+}
+
+int gp2x_poll_event(SDL_Event* event) {
+    return taken(SDL_PollEvent(event), event);
+}
+
+int gp2x_wait_event(SDL_Event* event) {
+    return taken(SDL_WaitEvent(event), event);
 }
 
 // ---- The console's picture, volume buttons and folders

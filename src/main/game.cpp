@@ -86,26 +86,22 @@ void game_finalize(int show_result) {
     game_save_pending_result();
 }
 
-// Drops every event, but a quit is still recorded: the program must end.
-int all_filter(const SDL_Event* event) {
-    gp2x_note_quit(event);
+int all_filter(const SDL_Event*) {
     return 0;
 }
 
 void wait_for_input() {
     // Whatever was pressed before the result was on the screen must not
-    // dismiss it; a quit among it is kept. (Setting a filter throws the queue
-    // away: a quit waiting there is recorded first.)
-    gp2x_quit_requested();
-    SDL_EventFilter previous = SDL_GetEventFilter();
-    SDL_SetEventFilter(all_filter);
+    // dismiss it; the layer keeps a quit among it, which ends the wait.
+    GP2XEventFilter previous = gp2x_get_event_filter();
+    gp2x_set_event_filter(all_filter);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) gp2x_note_quit(&event);
-    SDL_SetEventFilter(previous);
+    while (gp2x_poll_event(&event)) {
+    }
+    gp2x_set_event_filter(previous);
     for (;;) {
         if (gp2x_quit_requested()) return;
-        if (!SDL_WaitEvent(&event)) return;
-        gp2x_note_quit(&event);
+        if (!gp2x_wait_event(&event)) return;
         if (event.type == SDL_KEYDOWN || event.type == SDL_JOYBUTTONDOWN || event.type == SDL_QUIT) return;
     }
 }

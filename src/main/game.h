@@ -11,5 +11,5 @@ void game_finalize(int show_result);
 // time, and a second time, nothing.
 void game_save_pending_result();
 void wait_for_input();
-// Drops every event; a quit among them is still recorded.
+// Drops every event; the platform layer has recorded a quit among them.
 int all_filter(const SDL_Event* event);

@@ -14,6 +14,7 @@
 #include "../chart/chart.h"
 #include "../data/data.h"
 #include "../gp2x_joystick/gp2x_joystick.h"
+#include "best_effort.h"
 #include "game.h"
 #include "screens.h"
 
@@ -239,8 +240,7 @@ void main_loop_begin(LoopState* loop) {
 
 int main_loop_frame(LoopState* loop) {
     Uint32 ticks = loop_ticks();
-    SDL_PumpEvents();
-    const Uint8* keys = SDL_GetKeyState(nullptr);
+    const Uint8* keys = gp2x_pump_events();
     int ms = int(ticks - loop->last_ticks);
 
     if (state != STATE_PAUSE) bfield_update(ms);
@@ -360,9 +360,8 @@ void Terminate() {
     SDL_Quit();
     // execl replaces the process: nothing buffered may be left behind.
     fflush(stdout);
-    if (chdir(CONSOLE_MENU_DIR) != 0) {
-        // Without the console's directory execl fails below as well.
-    }
+    // Without the console's directory execl fails below as well.
+    best_effort(chdir(CONSOLE_MENU_DIR));
     // An ignored signal would stay ignored in the menu.
     give_back_signals();
     execl(console_menu, console_menu, static_cast<char*>(nullptr));

@@ -6,16 +6,13 @@
 #include <cstring>
 
 #include "gp2x_joystick/gp2x_joystick.h"
+#include "text/name_edit.h"
 
 namespace {
 
 constexpr int POS_LIMIT = 512;   // 256 marker runs
 constexpr int FIRST_GLYPH = 33;  // '!'
 constexpr int BLINK_MS = 500;
-// The stick and the buttons; the word's upper half is port D, which the game
-// leaves alone.
-constexpr uint32_t BUTTON_BITS = 0xFFFF;
-constexpr unsigned char FIRST_CODE = 32, LAST_CODE = 126;
 
 void report_font_error(const char* what) {
     printf("FONT ERROR: %s in GetPixel. Please report this to the kestrin developers.\n", what);
@@ -90,26 +87,64 @@ SDL_Rect on_target(SDL_Surface* target, int y, int h) {
     return r;
 }
 
-// The next (dir > 0) or previous code of 32..126, wrapping. A code outside
-// the range (the editor types none, but the text handed in may hold one)
-// steps to its first code going up and to its last going down.
-unsigned char step_code(unsigned char c, int dir) {
-    if (dir > 0) return c < FIRST_CODE || c >= LAST_CODE ? FIRST_CODE : static_cast<unsigned char>(c + 1);
-    return c <= FIRST_CODE || c > LAST_CODE ? LAST_CODE : static_cast<unsigned char>(c - 1);
+// The editor's line on the screen. What lay under it is kept in a strip of
+// its own, so that each redraw wipes what the last one drew; without the
+// strip the editor still works, it only cannot wipe.
+struct EditLine {
+    SDL_Surface* target;
+    BitmapFont* font;
+    int y;
+    SDL_Surface* strip;  // or null
+    SDL_Rect area;       // the line on the target
+    SDL_Rect shown;      // the part of it that lies on the target, for updates
+};
+
+EditLine line_keep(SDL_Surface* target, BitmapFont* font, int y) {
+    const SDL_PixelFormat* fmt = target->format;
+    EditLine line;
+    line.target = target;
+    line.font = font;
+    line.y = y;
+    line.strip = SDL_CreateRGBSurface(target->flags, target->w, font->height, fmt->BitsPerPixel, fmt->Rmask,
+                                      fmt->Gmask, fmt->Bmask, 0);
+    line.area = {0, static_cast<Sint16>(y), static_cast<Uint16>(target->w),
+                 static_cast<Uint16>(font->height)};
+    line.shown = on_target(target, y, font->height);
+    if (line.strip) {
+        SDL_Rect from = line.area;
+        SDL_BlitSurface(target, &from, line.strip, nullptr);
+    }
+    return line;
 }
 
-// Steps the last character; false on an empty text.
-bool step_last(char* text, uint32_t direction) {
-    const size_t len = strlen(text);
-    if (len == 0) return false;
-    unsigned char* last = reinterpret_cast<unsigned char*>(text) + len - 1;
-    *last = step_code(*last, direction == GP2X_UP ? 1 : -1);
-    return true;
+void line_show(EditLine* line) {
+    gp2x_update_rects(line->target, 1, &line->shown);
 }
 
-// Ticks wrap after 49 days; the difference still orders them.
-bool reached(Uint32 now, Uint32 when) {
-    return static_cast<Sint32>(now - when) >= 0;
+// Puts back what lay under the line.
+void line_restore(EditLine* line) {
+    if (!line->strip) return;
+    SDL_Rect to = line->area;
+    SDL_BlitSurface(line->strip, nullptr, line->target, &to);
+}
+
+void line_redraw(EditLine* line, const char* text) {
+    line_restore(line);
+    CenteredString2(line->target, line->font, line->y, text);
+    line_show(line);
+}
+
+// The cursor after the text, on and off every BLINK_MS.
+void line_blink(EditLine* line, int x, const char* text, Uint32* deadline, bool* on) {
+    if (SDL_GetTicks() <= *deadline) return;
+    *deadline = SDL_GetTicks() + BLINK_MS;
+    *on = !*on;
+    if (*on) {
+        PutString2(line->target, line->font, x + TextWidth2(line->font, text) / 2, line->y, "|");
+        line_show(line);
+    } else {
+        line_redraw(line, text);
+    }
 }
 
 }  // namespace
@@ -187,101 +222,11 @@ void CenteredString2(SDL_Surface* target, BitmapFont* font, int y, const char* t
     PutString2(target, font, target->w / 2 - TextWidth2(font, text) / 2, y, text);
 }
 
-bool EditText2(char* text, int max_len, int code) {
-    // 127 is Delete, no character: it would end up in the chart unseen.
-    if (code != 8 && (code < FIRST_CODE || code > LAST_CODE)) return false;
-    if (max_len < 0) max_len = 0;
-    size_t len = strlen(text);
-    if (code == 8) {
-        if (len > 0) text[--len] = '\0';
-    } else if (len < static_cast<size_t>(max_len)) {
-        // A text already at max_len would lose the character to the cut
-        // anyway; not writing it keeps within the buffer.
-        text[len++] = static_cast<char>(code);
-        text[len] = '\0';
-    }
-    if (len > static_cast<size_t>(max_len)) text[max_len] = '\0';
-    return true;
-}
-
-int EditButtons2(ButtonEdit2* state, uint32_t word, Uint32 now, char* text, int max_len) {
-    word &= BUTTON_BITS;
-    // A button still held from the game (X fires there) must not sign at
-    // once: nothing counts until the player has let go of everything.
-    if (!state->armed) {
-        state->armed = word == 0;
-        state->held = word;
-        return 0;
-    }
-    const uint32_t pressed = word & ~state->held;
-    state->held = word;
-    if (max_len < 0) max_len = 0;
-    const size_t limit = static_cast<size_t>(max_len);
-    size_t len = strlen(text);
-    int result = 0;
-    if (pressed & (GP2X_LEFT | GP2X_B)) {
-        if (len > 0) {
-            text[--len] = '\0';
-            result |= BUTTONS2_EDITED;
-        }
-    }
-    if (pressed & (GP2X_RIGHT | GP2X_A)) {
-        if (len < limit) {
-            text[len] = len > 0 ? text[len - 1] : 'A';
-            text[++len] = '\0';
-            result |= BUTTONS2_EDITED;
-        }
-    }
-    // A text handed in longer than allowed is cut, as a typed key cuts it.
-    if (len > limit && pressed) {
-        text[limit] = '\0';
-        len = limit;
-        result |= BUTTONS2_EDITED;
-    }
-    const uint32_t stick = pressed & (GP2X_UP | GP2X_DOWN);
-    if (stick) {
-        // The newest press steps and repeats; both at once count as up.
-        state->repeat_bit = stick & GP2X_UP ? GP2X_UP : GP2X_DOWN;
-        state->repeat_at = now + BUTTONS2_REPEAT_DELAY_MS;
-        if (step_last(text, state->repeat_bit)) result |= BUTTONS2_EDITED;
-    } else if (state->repeat_bit && (word & state->repeat_bit)) {
-        if (reached(now, state->repeat_at)) {
-            if (step_last(text, state->repeat_bit)) result |= BUTTONS2_EDITED;
-            // After a stall the repeat goes on at its pace, with no burst
-            // of steps to catch up.
-            state->repeat_at += BUTTONS2_REPEAT_MS;
-            if (reached(now, state->repeat_at)) state->repeat_at = now + BUTTONS2_REPEAT_MS;
-        }
-    } else {
-        state->repeat_bit = 0;
-    }
-    if (pressed & (GP2X_START | GP2X_X)) result |= BUTTONS2_SIGN;
-    return result;
-}
-
 void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_len, char* text) {
     if (max_len < 0) max_len = 0;
-    const SDL_PixelFormat* fmt = target->format;
-    // Without the strip the editor still works; it only cannot wipe what it
-    // drew before each redraw.
-    SDL_Surface* strip = SDL_CreateRGBSurface(target->flags, target->w, font->height, fmt->BitsPerPixel,
-                                              fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
-    SDL_Rect area{0, static_cast<Sint16>(y), static_cast<Uint16>(target->w),
-                  static_cast<Uint16>(font->height)};
-    SDL_Rect shown = on_target(target, y, font->height);
-    if (strip) {
-        SDL_Rect from = area;
-        SDL_BlitSurface(target, &from, strip, nullptr);
-    }
-    auto restore = [&] {
-        if (!strip) return;
-        SDL_Rect to = area;
-        SDL_BlitSurface(strip, nullptr, target, &to);
-    };
-    auto show = [&] { gp2x_update_rects(target, 1, &shown); };
-
+    EditLine line = line_keep(target, font, y);
     CenteredString2(target, font, y, text);
-    show();
+    line_show(&line);
     const int unicode_before = SDL_EnableUNICODE(1);
 
     Uint32 blink_deadline = SDL_GetTicks();
@@ -294,56 +239,30 @@ void InputString2(SDL_Surface* target, BitmapFont* font, int x, int y, int max_l
     // instead of being overwritten by the poll, so overlapping key strokes
     // of a quick typist are all taken; so is a quit request.
     bool pending = false;
-    ButtonEdit2 buttons{};
-    bool quit = false;
-    auto redraw = [&] {
-        restore();
-        CenteredString2(target, font, y, text);
-        show();
-    };
+    NameEditButtons buttons{};
     for (;;) {
-        // Closing the window signs the name as it stands.
-        if (event.type == SDL_QUIT) {
-            quit = true;
-            break;
-        }
+        // Closing the window signs the name as it stands; the caller finds
+        // the quit recorded (gp2x_quit_requested).
+        if (event.type == SDL_QUIT) break;
         if (event.type == SDL_KEYDOWN) {
             last_key = event.key.keysym.unicode;
             pending = false;
-            if (EditText2(text, max_len, last_key)) {
-                redraw();
-                SDL_WaitEvent(&event);
+            if (name_edit_text(text, max_len, last_key)) {
+                line_redraw(&line, text);
+                gp2x_wait_event(&event);
                 pending = event.type == SDL_KEYDOWN || event.type == SDL_QUIT;
             }
         }
-        if (SDL_GetTicks() > blink_deadline) {
-            blink_deadline = SDL_GetTicks() + BLINK_MS;
-            cursor_on = !cursor_on;
-            if (cursor_on) {
-                PutString2(target, font, x + TextWidth2(font, text) / 2, y, "|");
-            } else {
-                restore();
-                CenteredString2(target, font, y, text);
-            }
-            show();
-        }
+        line_blink(&line, x, text, &blink_deadline, &cursor_on);
         SDL_Delay(1);
         // A quit that found SDL's queue full was only recorded: once the
         // queue is drained, the record ends the editing as the event would.
-        if (!pending && !SDL_PollEvent(&event) && gp2x_quit_requested()) event.type = SDL_QUIT;
+        if (!pending && !gp2x_poll_event(&event) && gp2x_quit_requested()) event.type = SDL_QUIT;
         // The polls above keep the desktop's key array and pad current.
-        const int acted = EditButtons2(&buttons, gp2x_editor_buttons(), SDL_GetTicks(), text, max_len);
-        if (acted & BUTTONS2_EDITED) redraw();
-        if (last_key == 13 || (acted & BUTTONS2_SIGN)) break;
+        const int acted = name_edit_buttons(&buttons, gp2x_editor_buttons(), SDL_GetTicks(), text, max_len);
+        if (acted & NAME_EDIT_EDITED) line_redraw(&line, text);
+        if (last_key == 13 || (acted & NAME_EDIT_SIGN)) break;
     }
-    if (strip) SDL_FreeSurface(strip);
+    if (line.strip) SDL_FreeSurface(line.strip);
     SDL_EnableUNICODE(unicode_before);
-    // The caller decides what a quit means; it finds the request where SDL
-    // keeps it.
-    if (quit) {
-        SDL_Event again;
-        memset(&again, 0, sizeof again);
-        again.type = SDL_QUIT;
-        SDL_PushEvent(&again);
-    }
 }

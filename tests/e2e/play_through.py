@@ -10,6 +10,7 @@ usage: play_through.py GAME_BINARY DATA_DIR OUTPUT_DIR [--whole-game]
 With --whole-game it plays a game to its end at 180 s instead: the result,
 the name entry (over a chart that any result enters) and the saved chart.
 """
+import errno
 import os
 import re
 import shutil
@@ -31,6 +32,13 @@ SOUNDS = ["expl1", "expl2", "expl3", "autocannon", "gunfire", "scream1", "scream
           "highlight"]
 
 failures = []
+# The exit status CTest takes for "skipped" (SKIP_RETURN_CODE in cmake/e2e.cmake).
+SKIPPED = 77
+
+
+class CannotStart(Exception):
+    """The game binary is not for this machine: a cross build's, with no
+    binfmt_misc to hand it to an emulator."""
 
 
 def check(ok, what):
@@ -152,8 +160,13 @@ def move_to(x, y, pos):
 
 class Game:
     def __init__(self, cwd, env):
-        self.proc = subprocess.Popen([GAME], cwd=cwd, env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
+        try:
+            self.proc = subprocess.Popen([GAME], cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True)
+        except OSError as e:
+            if e.errno == errno.ENOEXEC:
+                raise CannotStart(str(e)) from e
+            raise
         self.lines = []
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -201,6 +214,9 @@ def main():
     root = tempfile.mkdtemp(prefix="kestrin-e2e-")
     try:
         run(root)
+    except CannotStart as e:
+        print(f"skipped: the game cannot start on this machine ({e})")
+        return SKIPPED
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gp2x_joystick/gp2x_joystick.h"
-#include "text/bfont.h"
+#include "text/name_edit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t i = 0;
     for (; i < start_len && i < size; i++) text[i] = data[i] ? static_cast<char>(data[i]) : 'a';
     text[i] = 0;
-    ButtonEdit2 buttons{};
+    NameEditButtons buttons{};
     Uint32 now = 0;
     bool released = false;
     for (; i + 1 < size; i += 2) {
         int code = data[i] | data[i + 1] << 8;
         std::vector<char> before(text);
-        bool taken = EditText2(text.data(), max_len, code);
+        bool taken = name_edit_text(text.data(), max_len, code);
         size_t len = strlen(text.data());
         if (len > static_cast<size_t>(max_len)) __builtin_trap();
         bool printable = code == 8 || (code >= 32 && code <= 126);
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t word = static_cast<uint32_t>(code) * 0x10001u;
         now += (code & 7) * 40u;
         before = text;
-        int acted = EditButtons2(&buttons, word, now, text.data(), max_len);
+        int acted = name_edit_buttons(&buttons, word, now, text.data(), max_len);
         if (strlen(text.data()) > static_cast<size_t>(max_len)) __builtin_trap();
         // A change must be redrawn; a redraw without one (erase and append
         // in one look) is harmless.
-        if (before != text && !(acted & BUTTONS2_EDITED)) __builtin_trap();
-        if ((acted & BUTTONS2_SIGN) && (!released || !(word & (GP2X_START | GP2X_X)))) __builtin_trap();
+        if (before != text && !(acted & NAME_EDIT_EDITED)) __builtin_trap();
+        if ((acted & NAME_EDIT_SIGN) && (!released || !(word & (GP2X_START | GP2X_X)))) __builtin_trap();
         if ((word & 0xFFFF) == 0) released = true;
     }
     return 0;

@@ -1,13 +1,7 @@
 # Cross build for the console's CPU: Debian's armel compiler, ARMv5TE without
 # an FPU (Debian's armel libraries need ARMv5TE), against the sysroot that
 # scripts/arm-sysroot.sh unpacks. Programs run under qemu's user-mode ARM926.
-#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armel.cmake -DKESTRIN_ARM_SYSROOT=<dir>
-
-# The build includes every cmake/*.cmake once its compilers are set up; this
-# file only acts when cmake reads it as the toolchain, before that.
-if(CMAKE_CXX_COMPILER_LOADED)
-  return()
-endif()
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/armel.cmake -DKESTRIN_ARM_SYSROOT=<dir>
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)

@@ -1,23 +1,21 @@
-// The desktop stand-in: keyboard and pad mapped onto the console's button
-// word, the test seams, a pointer never warped, presentation pacing's schedule,
-// the silent-audio fallback, and that /dev/mem is never opened or mapped.
+// The desktop's input: keyboard and pad mapped onto the console's button
+// word, the window's keys in the event step (Alt+Return), the button hook, a
+// pointer never warped, and that /dev/mem is never opened or mapped.
 #include <gtest/gtest.h>
 
 #ifndef KESTRIN_GP2X
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <dirent.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "gp2x_joystick/gp2x_joystick.h"
+#include "gp2x_joystick/gp2x_seams.h"
 
 namespace {
 
@@ -150,12 +148,22 @@ TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
     // Alt+Return toggles fullscreen; its Return must not also press START
     // (the pause, the name entry's signing), nor reach the name entry or the
     // result screen as a key event, nor leave the briefing, which reads the
-    // key itself.
-    gp2x_joystick_init();  // the desktop's filter
+    // key itself. Each reader reads after the event step its caller takes.
+    gp2x_joystick_init();  // the layer's filter
     const struct {
         const char* reader;
+        void (*take_events)();
         uint32_t (*read)();
-    } readers[] = {{"the frame loop's", gp2x_joystick_read}, {"the editor's", gp2x_editor_buttons}};
+    } readers[] = {
+        {"the frame loop's", [] { gp2x_pump_events(); }, gp2x_joystick_read},
+        {"the editor's",
+         [] {
+             SDL_Event e;
+             while (gp2x_poll_event(&e)) {
+             }
+         },
+         gp2x_editor_buttons},
+    };
     const struct {
         SDLKey alt;
         int mod;
@@ -164,22 +172,40 @@ TEST_F(GP2XDesktopSDL, AltReturnIsTheWindowsNotTheGames) {
     for (const auto& r : readers)
         for (const auto& a : alts) {
             SCOPED_TRACE(std::string(r.reader) + (a.alt == SDLK_LALT ? ", left Alt" : ", right Alt"));
+            auto read = [&] {
+                r.take_events();
+                return r.read();
+            };
             EXPECT_TRUE(key(a.alt, true));
             EXPECT_FALSE(key(SDLK_RETURN, true, a.mod)) << "the key-down went on to the queue";
-            EXPECT_EQ(r.read(), 0u);
+            EXPECT_EQ(read(), 0u);
             EXPECT_EQ(keys[SDLK_RETURN], 0);
             // Other keys with Alt are the game's.
             EXPECT_TRUE(key(SDLK_UP, true, a.mod));
-            EXPECT_EQ(r.read(), GP2X_UP);
+            EXPECT_EQ(read(), GP2X_UP);
             key(SDLK_UP, false, a.mod);
             key(SDLK_RETURN, false, a.mod);
             key(a.alt, false);
             // Without Alt, Return is START as always, and its key-down an event.
             EXPECT_TRUE(key(SDLK_RETURN, true));
-            EXPECT_EQ(r.read(), GP2X_START);
+            EXPECT_EQ(read(), GP2X_START);
             key(SDLK_RETURN, false);
         }
     SDL_SetEventFilter(nullptr);
+}
+
+TEST_F(GP2XDesktopSDL, TheReadsOnlyRead) {
+    // The window's keys are the event step's business: a read between two
+    // steps neither hides Alt+Return's Return nor changes the mode.
+    Uint8* keys = SDL_GetKeyState(nullptr);
+    keys[SDLK_LALT] = keys[SDLK_RETURN] = 1;
+    EXPECT_EQ(gp2x_joystick_read(), GP2X_START);
+    EXPECT_EQ(gp2x_editor_buttons(), GP2X_START);
+    EXPECT_EQ(keys[SDLK_RETURN], 1);
+    gp2x_pump_events();
+    EXPECT_EQ(keys[SDLK_RETURN], 0);
+    EXPECT_EQ(gp2x_joystick_read(), 0u);
+    keys[SDLK_LALT] = 0;
 }
 
 TEST_F(GP2XDesktopSDL, HookOverridesKeyboard) {
@@ -204,98 +230,6 @@ TEST_F(GP2XDesktopSDL, ThePlayersPointerIsNeverWarped) {
         EXPECT_EQ(x1, 200);
         EXPECT_EQ(y1, 100);
     }
-}
-
-TEST(GP2XDesktopScale, LargestWholeFactorThatLeavesTheMargin) {
-    struct {
-        int screen_w, screen_h, margin, scale;
-    } const cases[] = {
-        {1600, 1200, GP2X_WINDOW_MARGIN, 2},
-        {1920, 1080, GP2X_WINDOW_MARGIN, 2},
-        {1920, 1200, GP2X_WINDOW_MARGIN, 2},
-        {2560, 1440, GP2X_WINDOW_MARGIN, 2},
-        {3840, 2160, GP2X_WINDOW_MARGIN, 4},
-        {1343, 1023, GP2X_WINDOW_MARGIN, 1},  // a pixel short of 2x each way
-        {1344, 1024, GP2X_WINDOW_MARGIN, 2},
-        {1280, 1024, GP2X_WINDOW_MARGIN, 1},
-        {640, 480, GP2X_WINDOW_MARGIN, 1},  // a small screen still gets the picture
-        {0, 0, GP2X_WINDOW_MARGIN, 1},      // the screen's size unknown
-        // Fullscreen: the whole screen, no margin.
-        {1280, 960, 0, 2},
-        {1600, 1200, 0, 2},
-        {1920, 1080, 0, 2},
-        {1920, 1440, 0, 3},
-        {800, 600, 0, 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(gp2x_fit_scale(c.screen_w, c.screen_h, 640, 480, c.margin), c.scale)
-            << c.screen_w << "x" << c.screen_h << " margin " << c.margin;
-}
-
-// A 16-bit surface whose every pixel is different, and the same check done
-// the slow way: pixel (x, y) of the copy comes from (x / scale, y / scale).
-SDL_Surface* surface16(int w, int h) {
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-}
-Uint16& at(SDL_Surface* s, int x, int y) {
-    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
-}
-
-TEST(GP2XDesktopScale, NearestNeighbourCopyOfTheRectOnly) {
-    SDL_Surface* src = surface16(40, 30);
-    for (int y = 0; y < src->h; y++)
-        for (int x = 0; x < src->w; x++) at(src, x, y) = Uint16(y * 40 + x + 1);
-    struct {
-        const char* what;
-        int scale, ox, oy;
-        SDL_Rect rect;
-    } const cases[] = {
-        {"whole at 1x", 1, 0, 0, {0, 0, 40, 30}},
-        {"whole at 2x", 2, 0, 0, {0, 0, 40, 30}},
-        {"whole at 3x, centred", 3, 7, 5, {0, 0, 40, 30}},
-        {"a rect at 2x", 2, 0, 0, {5, 3, 11, 7}},
-        {"a rect at 3x, centred", 3, 7, 5, {13, 20, 27, 10}},
-        {"one pixel at 4x", 4, 2, 1, {39, 29, 1, 1}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Uint16 MAGIC = 0xBEEF;  // no source pixel has this value
-        SDL_Surface* dst = surface16(40 * c.scale + 2 * c.ox + 3, 30 * c.scale + 2 * c.oy + 1);
-        SDL_FillRect(dst, nullptr, MAGIC);
-        gp2x_scale_rect(src, dst, c.scale, c.ox, c.oy, c.rect);
-        int wrong = 0;
-        for (int y = 0; y < dst->h; y++)
-            for (int x = 0; x < dst->w; x++) {
-                int sx = (x - c.ox) / c.scale, sy = (y - c.oy) / c.scale;
-                bool inside = x >= c.ox && y >= c.oy && sx >= c.rect.x && sx < c.rect.x + c.rect.w &&
-                              sy >= c.rect.y && sy < c.rect.y + c.rect.h;
-                Uint16 want = inside ? at(src, sx, sy) : MAGIC;
-                if (at(dst, x, y) != want && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
-            }
-        EXPECT_EQ(wrong, 0);
-        SDL_FreeSurface(dst);
-    }
-    SDL_FreeSurface(src);
-}
-
-TEST(GP2XDesktopPace, PresentsOnePeriodAfterThePreviousButNeverCatchesUp) {
-    constexpr int64_t P = 16666666;  // 1/60 s
-    struct {
-        const char* what;
-        int64_t now, last, due;
-    } const cases[] = {
-        {"first frame shows at once", 5000000000, 0, 5000000000},
-        {"a quick frame waits for its period", 1000000000, 995000000, 995000000 + P},
-        {"exactly on time", 1000000000 + P, 1000000000, 1000000000 + P},
-        {"a late frame shows at once", 1000000000 + P + 3000000, 1000000000, 1000000000 + P + 3000000},
-        {"after a 2 s stall the cadence restarts now", 3000000000, 1000000000, 3000000000},
-    };
-    for (const auto& c : cases) EXPECT_EQ(gp2x_pace_due(c.now, c.last, P), c.due) << c.what;
-
-    // After the stall the next frames come one period apart, not in a burst.
-    int64_t last = gp2x_pace_due(3000000000, 1000000000, P);
-    int64_t next = gp2x_pace_due(3000000000 + 1000000, last, P);
-    EXPECT_EQ(next - last, P);
 }
 
 bool process_uses_dev_mem() {
@@ -331,65 +265,6 @@ TEST(GP2XDesktopInit, NeverOpensOrMapsDevMem) {
     gp2x_joystick_deinit();
     gp2x_joystick_deinit();
     EXPECT_EQ(gp2x_dev, 0);
-}
-
-// The mixer with the environment's driver, restored afterwards.
-struct GP2XDesktopAudio : ::testing::Test {
-    std::string driver;
-    void SetUp() override {
-        const char* d = getenv("SDL_AUDIODRIVER");
-        driver = d ? d : "";
-    }
-    void TearDown() override {
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (driver.empty())
-            unsetenv("SDL_AUDIODRIVER");
-        else
-            setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-    }
-};
-
-TEST_F(GP2XDesktopAudio, OpensQuietlyWhenTheDeviceWorks) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testing::internal::CaptureStdout();
-    int result = gp2x_open_audio(22050, AUDIO_S16LSB, 2, 1024);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, 0) << Mix_GetError();
-    EXPECT_EQ(out, "");
-}
-
-TEST_F(GP2XDesktopAudio, WithoutASoundDeviceSaysSoAndPlaysSilent) {
-    // A driver SDL does not have stands for a machine without a sound device.
-    setenv("SDL_AUDIODRIVER", "kestrin-no-such-driver", 1);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    // As the shell's start-up does: classic SDL brings the subsystem up even
-    // without a driver; the layer over SDL 2 refuses (gp2x_sdl_init then
-    // starts without audio). Either way the device fails to open.
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
-    ASSERT_NE(Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024), 0) << "the missing device opened";
-    // Left over from opening a pad that is not there; SDL then fails to open
-    // audio without setting an error of its own.
-    SDL_SetError("There are 0 joysticks available");
-
-    testing::internal::CaptureStdout();
-    int result = gp2x_open_audio(22050, AUDIO_S16LSB, 2, 1024);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, 0) << Mix_GetError();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("no sound device"), std::string::npos) << out;
-    EXPECT_NE(out.find("playing silent"), std::string::npos) << out;
-    EXPECT_EQ(out.find("joystick"), std::string::npos) << out;
-
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    ASSERT_EQ(Mix_QuerySpec(&freq, &format, &channels), 1);
-    EXPECT_EQ(freq, 22050);
-    EXPECT_EQ(format, AUDIO_S16LSB);
-    EXPECT_EQ(channels, 2);
-    char name[32] = {};
-    ASSERT_NE(SDL_AudioDriverName(name, sizeof name), nullptr);
-    EXPECT_STREQ(name, "dummy");
 }
 
 }  // namespace
