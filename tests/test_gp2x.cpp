@@ -1,12 +1,21 @@
 // The console's register code against a register window this test owns: the
-// button word, the clock PLL writes and decode, the saved clock, the release.
+// button word, the clock PLL writes and decode, the saved clock, the release;
+// the scaler and the two pages it shows, in memory of the test's own; the
+// volume buttons against a stand-in mixer; the console's choice of folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/soundcard.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <cstdint>
+#include <vector>
 
 #include "gp2x_joystick/gp2x_seams.h"
 
@@ -15,6 +24,10 @@ namespace {
 // Register offsets in bytes, as the console documents them.
 constexpr unsigned FPLL_SET = 0x0910, FPLL_NOW = 0x0912, DIV_920 = 0x091C, VSYNC = 0x1182;
 constexpr unsigned PORT_C = 0x1184, PORT_D = 0x1186, PORT_M = 0x1198;
+// The display controller's RGB layer: horizontal scale, vertical step (low,
+// high), line width in bytes, frame address of the odd and the even field.
+constexpr unsigned STL_HSC = 0x2906, STL_VSCL = 0x2908, STL_VSCH = 0x290A, STL_HW = 0x290C;
+constexpr unsigned STL_OADRL = 0x290E, STL_OADRH = 0x2910, STL_EADRL = 0x2912, STL_EADRH = 0x2914;
 
 struct GP2XWindow : ::testing::Test {
     alignas(4) std::array<uint16_t, GP2X_WINDOW_SIZE / 2> regs{};
@@ -30,11 +43,32 @@ struct GP2XWindow : ::testing::Test {
         cpufreq = 0;
     }
     void TearDown() override {
+        gp2x_scaler_restore();
+        if (gp2x_pages.surface) SDL_FreeSurface(gp2x_pages.surface);
+        gp2x_pages = {};
         gp2x_memregs = nullptr;
         gp2x_memregl = nullptr;
         cpufreq = 0;
     }
     uint16_t& at(unsigned offset) { return regs[offset / 2]; }
+    uint32_t frame_shown() { return uint32_t(at(STL_OADRH)) << 16 | at(STL_OADRL); }
+    // Runs `call` while the vsync register reads `drawing`, checks it has not
+    // returned (and what `meanwhile` checks), then lets the blank begin.
+    void across_blank(uint16_t drawing, uint16_t blank, void (*call)(), const std::function<void()>& meanwhile) {
+        volatile uint16_t* vsync = &at(VSYNC);
+        *vsync = drawing;
+        std::atomic<bool> done{false};
+        std::thread waiter([&] {
+            call();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(done) << "returned while the display was still drawing";
+        meanwhile();
+        *vsync = blank;
+        waiter.join();
+        EXPECT_TRUE(done);
+    }
 };
 
 struct WordCase {
@@ -94,6 +128,7 @@ constexpr ButtonPin BUTTON_PINS[] = {
     {"X", PORT_C, 14, GP2X_X, 14},        {"Y", PORT_C, 15, GP2X_Y, 15},
     {"UP", PORT_M, 0, GP2X_UP, 0},        {"LEFT", PORT_M, 2, GP2X_LEFT, 2},
     {"DOWN", PORT_M, 4, GP2X_DOWN, 4},    {"RIGHT", PORT_M, 6, GP2X_RIGHT, 6},
+    {"VOL-", PORT_D, 6, GP2X_VOL_DOWN, 22}, {"VOL+", PORT_D, 7, GP2X_VOL_UP, 23},
 };
 
 TEST_F(GP2XWindow, EachButtonIsTheBitOfItsOwnPin) {
@@ -209,18 +244,8 @@ TEST_F(GP2XWindow, RestoreSetsTheSavedClock) {
 }
 
 TEST_F(GP2XWindow, VsyncWaitSpinsWhileBit4IsSet) {
-    volatile uint16_t* vsync = &at(VSYNC);
-    *vsync = 0xFFFF;
-    std::atomic<bool> done{false};
-    std::thread waiter([&] {
-        gp2x_video_waitvsync();
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(done) << "returned while the display was still drawing";
-    *vsync = 0xFFEF;  // only bit 4 drops: the blank has begun
-    waiter.join();
-    EXPECT_TRUE(done);
+    // Only bit 4 drops: the blank has begun.
+    across_blank(0xFFFF, 0xFFEF, gp2x_video_waitvsync, [] {});
 }
 
 TEST_F(GP2XWindow, DeinitTwiceTouchesNoRegisterTheSecondTime) {
@@ -240,6 +265,295 @@ TEST_F(GP2XWindow, DeinitTwiceTouchesNoRegisterTheSecondTime) {
     gp2x_joystick_deinit();
     EXPECT_EQ(at(FPLL_SET), 0xBEEF);
     EXPECT_EQ(gp2x_read_registers(), 0u);
+}
+
+// The console's own values for its 320x240 16-bit picture, then ours for the
+// game's 640x480 on the same LCD: half of the frame's pixels across, every
+// other line down.
+TEST(GP2XScale, ForTheLcd) {
+    struct {
+        int w, h;
+        uint16_t horizontal;
+        uint32_t vertical;
+        uint16_t line;
+    } const cases[] = {{320, 240, 1024, 640, 640}, {640, 480, 2048, 2560, 1280}, {640, 240, 2048, 1280, 1280},
+                       {320, 480, 1024, 1280, 640}};
+    for (const auto& c : cases) {
+        const GP2XScale s = gp2x_scale_for(c.w, c.h);
+        EXPECT_EQ(s.horizontal, c.horizontal) << c.w << "x" << c.h;
+        EXPECT_EQ(s.vertical, c.vertical) << c.w << "x" << c.h;
+        EXPECT_EQ(s.line, c.line) << c.w << "x" << c.h;
+    }
+}
+
+struct GP2XScaler : GP2XWindow {
+    // The menu's picture as the console leaves it: 320x240 at the start of
+    // its frame buffer, 0x03101000. The vertical step's upper half reads as
+    // its lower one.
+    void SetUp() override {
+        GP2XWindow::SetUp();
+        at(STL_HSC) = 1024;
+        at(STL_VSCL) = 640;
+        at(STL_VSCH) = 640;
+        at(STL_HW) = 640;
+        at(STL_OADRL) = at(STL_EADRL) = 0x1000;
+        at(STL_OADRH) = at(STL_EADRH) = 0x0310;
+    }
+    void expect_console_values() {
+        EXPECT_EQ(at(STL_HSC), 1024);
+        EXPECT_EQ(at(STL_VSCL), 640);
+        EXPECT_EQ(at(STL_VSCH), 0) << "the upper half as it read is not the console's";
+        EXPECT_EQ(at(STL_HW), 640);
+        EXPECT_EQ(at(STL_OADRL), 0x1000);
+        EXPECT_EQ(at(STL_OADRH), 0x0310);
+        EXPECT_EQ(at(STL_EADRL), 0x1000);
+        EXPECT_EQ(at(STL_EADRH), 0x0310);
+    }
+};
+
+TEST_F(GP2XScaler, StartSetsEachRegisterAndDeinitPutsTheConsolesBack) {
+    const auto before = regs;
+    gp2x_scaler_start(640, 480, 0x03151000);
+    EXPECT_EQ(at(STL_HSC), 2048);
+    EXPECT_EQ(at(STL_VSCL), 2560);
+    EXPECT_EQ(at(STL_VSCH), 0);
+    EXPECT_EQ(at(STL_HW), 1280);
+    EXPECT_EQ(at(STL_OADRL), 0x1000);
+    EXPECT_EQ(at(STL_OADRH), 0x0315);
+    EXPECT_EQ(at(STL_EADRL), 0x1000);
+    EXPECT_EQ(at(STL_EADRH), 0x0315);
+    // A second start (the mode set again) keeps the console's values, not ours.
+    gp2x_scaler_start(640, 480, 0x031E7000);
+    EXPECT_EQ(frame_shown(), 0x031E7000u);
+
+    gp2x_joystick_deinit();
+    expect_console_values();
+    for (unsigned offset = 0; offset < GP2X_WINDOW_SIZE; offset += 2) {
+        if (offset >= STL_HSC && offset <= STL_EADRH) continue;
+        ASSERT_EQ(at(offset), before[offset / 2]) << std::hex << offset;
+    }
+
+    // Nothing is put back twice: the menu's own later changes stay.
+    gp2x_memregs = regs.data();
+    at(STL_HSC) = 777;
+    gp2x_scaler_restore();
+    EXPECT_EQ(at(STL_HSC), 777);
+}
+
+TEST_F(GP2XScaler, NothingWithoutAStartOrAWindow) {
+    const auto before = regs;
+    gp2x_scaler_restore();
+    gp2x_joystick_deinit();
+    EXPECT_TRUE(regs == before);
+
+    gp2x_memregs = nullptr;
+    gp2x_scaler_start(640, 480, 0x03151000);
+    gp2x_scaler_show(0x03151000);
+    gp2x_memregs = regs.data();
+    EXPECT_TRUE(regs == before);
+}
+
+struct GP2XPagesTest : GP2XScaler {
+    static constexpr int W = 8, H = 4;
+    static constexpr uint32_t FRAME = 0x03151000;
+    std::vector<uint16_t> memory = std::vector<uint16_t>(2 * W * H, 0xAAAA);
+    SDL_Surface* format_of = nullptr;
+    void SetUp() override {
+        GP2XScaler::SetUp();
+        format_of = SDL_CreateRGBSurface(0, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
+        ASSERT_TRUE(format_of);
+    }
+    void TearDown() override {
+        SDL_FreeSurface(format_of);
+        GP2XScaler::TearDown();
+    }
+    uint16_t* page(int i) { return memory.data() + i * W * H; }
+};
+
+TEST_F(GP2XPagesTest, StartClearsBothShowsTheFirstAndDrawsOnTheSecond) {
+    SDL_Surface* s = gp2x_pages_start(memory.data(), FRAME, W, H, format_of->format);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->w, W);
+    EXPECT_EQ(s->h, H);
+    EXPECT_EQ(s->pitch, W * 2);
+    EXPECT_EQ(s->format->Rmask, 0xF800u);
+    EXPECT_EQ(s->format->BitsPerPixel, 16);
+    EXPECT_EQ(s->pixels, page(1));
+    for (uint16_t p : memory) ASSERT_EQ(p, 0);
+    EXPECT_EQ(frame_shown(), FRAME);
+    EXPECT_EQ(at(STL_HW), W * 2);
+}
+
+TEST_F(GP2XPagesTest, FlipShowsThePageJustDrawnAndHandsOverTheOther) {
+    SDL_Surface* s = gp2x_pages_start(memory.data(), FRAME, W, H, format_of->format);
+    ASSERT_TRUE(s);
+    const uint32_t page_bytes = W * H * 2;
+    static_cast<uint16_t*>(s->pixels)[5] = 0x1234;
+    gp2x_pages_flip();
+    EXPECT_EQ(frame_shown(), FRAME + page_bytes);
+    EXPECT_EQ(uint32_t(at(STL_EADRH)) << 16 | at(STL_EADRL), FRAME + page_bytes) << "both fields";
+    EXPECT_EQ(page(1)[5], 0x1234);
+    EXPECT_EQ(s->pixels, page(0));
+
+    static_cast<uint16_t*>(s->pixels)[6] = 0x5678;
+    gp2x_pages_flip();
+    EXPECT_EQ(frame_shown(), FRAME);
+    EXPECT_EQ(page(0)[6], 0x5678);
+    EXPECT_EQ(s->pixels, page(1));
+    EXPECT_EQ(page(1)[5], 0x1234) << "the frame before, left as it was";
+
+    // The deinit puts the menu's picture back on show.
+    gp2x_joystick_deinit();
+    expect_console_values();
+}
+
+TEST_F(GP2XPagesTest, FlipWaitsForTheBlankBeforeTheAddress) {
+    ASSERT_TRUE(gp2x_pages_start(memory.data(), FRAME, W, H, format_of->format));
+    across_blank(0x0010, 0, gp2x_pages_flip,
+                 [&] { EXPECT_EQ(frame_shown(), FRAME) << "the address changed while the display was drawing"; });
+    EXPECT_EQ(frame_shown(), FRAME + W * H * 2);
+}
+
+TEST_F(GP2XPagesTest, UpdateCopiesOnlyTheRectanglesOntoThePageOnShow) {
+    SDL_Surface* s = gp2x_pages_start(memory.data(), FRAME, W, H, format_of->format);
+    ASSERT_TRUE(s);
+    gp2x_pages_flip();  // page 1 on show, drawing on page 0
+    for (int i = 0; i < W * H; i++) page(1)[i] = 0x0F0F;
+    for (int i = 0; i < W * H; i++) page(0)[i] = uint16_t(i);
+    SDL_Rect rects[] = {{1, 1, 2, 1}, {6, 2, 5, 5}, {-3, 3, 4, 9}, {0, 0, 0, 0}};
+    gp2x_pages_update(4, rects);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const bool in = (y == 1 && x >= 1 && x < 3) || (y >= 2 && x >= 6) || (y == 3 && x < 1);
+            EXPECT_EQ(page(1)[y * W + x], in ? uint16_t(y * W + x) : 0x0F0F) << x << "," << y;
+            EXPECT_EQ(page(0)[y * W + x], uint16_t(y * W + x));
+        }
+    EXPECT_EQ(frame_shown(), FRAME + W * H * 2) << "an update is no flip";
+}
+
+// The mixer stand-in answers reads with `console` (left in the low byte)
+// and records each write.
+struct GP2XVolume : ::testing::Test {
+    static int console;
+    static bool fail_read, fail_write;
+    static std::vector<int> writes;
+    static int stand_in(int fd, unsigned long request, int* value) {
+        EXPECT_EQ(fd, 1000);
+        if (request == (unsigned long)SOUND_MIXER_READ_PCM) {
+            if (fail_read) return -1;
+            *value = console;
+            return 0;
+        }
+        EXPECT_EQ(request, (unsigned long)SOUND_MIXER_WRITE_PCM);
+        if (fail_write) return -1;
+        writes.push_back(*value);
+        return 0;
+    }
+    int (*real)(int, unsigned long, int*) = nullptr;
+    void SetUp() override {
+        real = gp2x_mixer_ioctl;
+        gp2x_mixer_ioctl = stand_in;
+        gp2x_mixer = 1000;
+        gp2x_volume = -1;
+        console = 75 | 60 << 8;
+        fail_read = fail_write = false;
+        writes.clear();
+        gp2x_volume_buttons(0);  // nothing held
+    }
+    void TearDown() override {
+        gp2x_mixer = -1;
+        gp2x_volume = -1;
+        gp2x_mixer_ioctl = real;
+    }
+    // Presses each word in turn, as the frames would read them.
+    void frames(std::initializer_list<uint32_t> words) {
+        for (uint32_t w : words) gp2x_volume_buttons(w);
+    }
+};
+int GP2XVolume::console = 0;
+bool GP2XVolume::fail_read = false, GP2XVolume::fail_write = false;
+std::vector<int> GP2XVolume::writes;
+
+constexpr int both(int v) { return v | v << 8; }
+constexpr uint32_t UP = GP2X_VOL_UP, DOWN = GP2X_VOL_DOWN;
+
+TEST_F(GP2XVolume, EachNewPressIsOneStepFromTheConsolesVolume) {
+    struct {
+        const char* what;
+        std::vector<uint32_t> words;
+        std::vector<int> writes;
+    } const cases[] = {
+        {"up from the console's left channel", {UP}, {both(85)}},
+        {"held: no repeat", {UP, UP, UP | GP2X_A, UP}, {both(85)}},
+        {"pressed again", {UP, 0, UP, GP2X_X, UP}, {both(85), both(95), both(100)}},
+        {"down", {DOWN, 0, DOWN}, {both(65), both(55)}},
+        {"the other button pressed while one is held", {UP, UP | DOWN, DOWN, 0}, {both(85)}},
+        {"both at once", {UP | DOWN, DOWN, 0, UP}, {both(85)}},
+        {"other buttons alone", {GP2X_A, GP2X_START | GP2X_L, 0x00FF0000u & ~(UP | DOWN)}, {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (uint32_t w : c.words) gp2x_volume_buttons(w);
+        EXPECT_EQ(writes, c.writes) << c.what;
+    }
+}
+
+TEST_F(GP2XVolume, StaysWithinTheMixersRange) {
+    console = both(97);
+    frames({UP, 0, UP});
+    console = both(3);
+    gp2x_volume = -1;
+    frames({0, DOWN, 0, DOWN});
+    EXPECT_EQ(writes, (std::vector<int>{both(100), both(100), both(0), both(0)}));
+}
+
+TEST_F(GP2XVolume, UnreadableVolumeStartsInTheMiddleAndAFailedWriteChangesNothing) {
+    fail_read = true;
+    frames({DOWN, 0});
+    EXPECT_EQ(writes, std::vector<int>{both(40)});
+    fail_write = true;
+    frames({DOWN, 0});
+    EXPECT_EQ(gp2x_volume, 40);
+    fail_write = false;
+    frames({UP});
+    EXPECT_EQ(writes, (std::vector<int>{both(40), both(50)}));
+}
+
+TEST(GP2XVolumeRelease, DeinitClosesTheMixer) {
+    gp2x_mixer = open("/dev/null", O_RDWR);
+    ASSERT_GE(gp2x_mixer, 0);
+    const int fd = gp2x_mixer;
+    gp2x_joystick_deinit();
+    EXPECT_EQ(gp2x_mixer, -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "still open";
+}
+
+// A login's home is the player's; a start from the console's menu gives
+// none, or the root that Linux hands to the boot scripts: the chart is then
+// kept beside the program, on the card.
+TEST(GP2XFolders, ConsoleChartFolder) {
+    const std::string card = "/mnt/sd/games/kestrin";
+    struct {
+        const char* home;
+        std::string program, folder;
+    } const cases[] = {
+        {nullptr, card, card},     {"", card, card},         {"/", card, card},
+        {"/root", card, "/root"},  {"/mnt/sd", card, "/mnt/sd"}, {nullptr, "", ""},
+        {"/", "", ""},             {"/home/p", "", "/home/p"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gp2x_console_chart_folder(c.home, c.program), c.folder) << (c.home ? c.home : "(unset)");
+}
+
+TEST(GP2XFolders, ProgramFolderIsWhereTheProgramIsNotTheWorkingDirectory) {
+    char here[PATH_MAX];
+    ASSERT_TRUE(realpath(KESTRIN_BINARY_DIR, here));
+    char before[PATH_MAX];
+    ASSERT_TRUE(getcwd(before, sizeof before));
+    ASSERT_EQ(chdir("/"), 0);
+    const std::string folder = gp2x_program_folder();
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_EQ(folder, here);
 }
 
 }  // namespace

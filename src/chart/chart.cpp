@@ -1,5 +1,6 @@
 // The high-score chart. The file is twenty plain lines, name then score, in
-// the user's home, replaced whole or not at all (chart_file), so a save that
+// the user's home (on the console, where the start gave none, beside the
+// program), replaced whole or not at all (chart_file), so a save that
 // fails half-way never costs the player the chart he already had; and only
 // a chart the save could read and may write is replaced, so the save never
 // throws away a chart it could not see. A result that could not be saved is
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "../data/data.h"
+#include "../gp2x_joystick/gp2x_joystick.h"
 #include "../text/bfont.h"
 #include "chart_file.h"
 
@@ -47,12 +49,12 @@ const char* const LOCK_HELD_REASON = "another game is saving it";
 // lose each other's results.
 std::vector<ChartEntry> unsaved;
 
-// The full path, however long HOME is: a cut path would name some other
-// file. An empty HOME names no home at all, not the root directory.
+// The full path, however long the folder's name is: a cut path would name
+// some other file. The platform layer picks the folder (the home).
 bool chart_path(std::string* path) {
-    const char* home = getenv("HOME");
-    if (!home || !*home) return false;
-    *path = std::string(home) + "/" + CHART_FILE;
+    std::string folder;
+    if (!gp2x_chart_folder(&folder)) return false;
+    *path = folder + "/" + CHART_FILE;
     return true;
 }
 

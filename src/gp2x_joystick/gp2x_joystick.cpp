@@ -1,17 +1,24 @@
 // What the homes share: the console's register code, built for every home
 // (the console reads the real window, the desktop's tests point the window
-// at memory of their own); the event calls with the quit record, around each
-// home's own step; and for the homes with a keyboard and pads (desktop and
-// browser) the words from them and the silent sound where there is no device.
+// at memory of their own), with the console's picture, volume buttons and
+// folders; the event calls with the quit record, around each home's own
+// step; and for the homes with a keyboard and pads (desktop and browser) the
+// words from them and the silent sound where there is no device.
 #include "gp2x_seams.h"
 
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/soundcard.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int gp2x_dev = 0;
 volatile uint32_t* gp2x_memregl = nullptr;
@@ -131,6 +138,9 @@ void gp2x_restore_cpu_speed() {
 
 void gp2x_joystick_deinit() {
     gp2x_restore_cpu_speed();
+    gp2x_scaler_restore();
+    if (gp2x_mixer >= 0) close(gp2x_mixer);
+    gp2x_mixer = -1;
     // Only what init mapped is unmapped; a window a test lent us is just let go.
     if (gp2x_mapped_window) munmap(gp2x_mapped_window, GP2X_WINDOW_SIZE);
     gp2x_mapped_window = nullptr;
@@ -250,4 +260,167 @@ int gp2x_open_audio_or_silent(int freq, Uint16 format, int channels, int chunksi
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return -1;
     return Mix_OpenAudio(freq, format, channels, chunksize);
+}
+
+// ---- The console's picture, volume buttons and folders
+
+GP2XPages gp2x_pages = {};
+int gp2x_mixer = -1;
+int gp2x_volume = -1;
+
+namespace {
+
+// The RGB layer's registers of the display controller, byte offsets in the
+// window. The vertical step is 32 bits wide, low half first. The frame
+// address is given twice, for the odd and the even field, each as two halves.
+constexpr unsigned REG_STL_HSC = 0x2906;
+constexpr unsigned REG_STL_VSCL = 0x2908;
+constexpr unsigned REG_STL_VSCH = 0x290A;
+constexpr unsigned REG_STL_HW = 0x290C;
+constexpr unsigned REG_STL_OADRL = 0x290E;
+constexpr unsigned REG_STL_OADRH = 0x2910;
+constexpr unsigned REG_STL_EADRL = 0x2912;
+constexpr unsigned REG_STL_EADRH = 0x2914;
+
+void set(unsigned offset, uint16_t value) {
+    gp2x_memregs[offset >> 1] = value;
+}
+
+// What the console had before our start. The upper half of the vertical step
+// reads back as the lower one, the controller's own fault, so it is not
+// kept: the console's own modes all have it 0.
+struct KeptScaler {
+    bool kept;
+    uint16_t hsc, vscl, hw, oadrl, oadrh, eadrl, eadrh;
+};
+KeptScaler kept_scaler = {};
+
+int mixer_ioctl(int fd, unsigned long request, int* value) {
+    return ioctl(fd, request, value);
+}
+uint32_t volume_held = 0;
+bool mixer_refused = false;
+
+}  // namespace
+
+int (*gp2x_mixer_ioctl)(int fd, unsigned long request, int* value) = mixer_ioctl;
+
+GP2XScale gp2x_scale_for(int w, int h) {
+    const unsigned line = unsigned(w) * 2;
+    return {uint16_t(1024u * unsigned(w) / GP2X_LCD_W), uint32_t(unsigned(h) * line / GP2X_LCD_H), uint16_t(line)};
+}
+
+void gp2x_scaler_start(int w, int h, uint32_t frame) {
+    if (!gp2x_memregs) return;
+    // A second start must not take our own values for the console's.
+    if (!kept_scaler.kept)
+        kept_scaler = {true,           reg(REG_STL_HSC),   reg(REG_STL_VSCL),  reg(REG_STL_HW),
+                       reg(REG_STL_OADRL), reg(REG_STL_OADRH), reg(REG_STL_EADRL), reg(REG_STL_EADRH)};
+    const GP2XScale scale = gp2x_scale_for(w, h);
+    set(REG_STL_HSC, scale.horizontal);
+    set(REG_STL_VSCL, uint16_t(scale.vertical & 0xFFFF));
+    set(REG_STL_VSCH, uint16_t(scale.vertical >> 16));
+    set(REG_STL_HW, scale.line);
+    gp2x_scaler_show(frame);
+}
+
+void gp2x_scaler_show(uint32_t frame) {
+    if (!gp2x_memregs) return;
+    set(REG_STL_OADRL, uint16_t(frame & 0xFFFF));
+    set(REG_STL_OADRH, uint16_t(frame >> 16));
+    set(REG_STL_EADRL, uint16_t(frame & 0xFFFF));
+    set(REG_STL_EADRH, uint16_t(frame >> 16));
+}
+
+void gp2x_scaler_restore() {
+    if (!kept_scaler.kept || !gp2x_memregs) return;
+    const KeptScaler& k = kept_scaler;
+    set(REG_STL_HSC, k.hsc);
+    set(REG_STL_VSCL, k.vscl);
+    set(REG_STL_VSCH, 0);
+    set(REG_STL_HW, k.hw);
+    set(REG_STL_OADRL, k.oadrl);
+    set(REG_STL_OADRH, k.oadrh);
+    set(REG_STL_EADRL, k.eadrl);
+    set(REG_STL_EADRH, k.eadrh);
+    kept_scaler.kept = false;
+}
+
+SDL_Surface* gp2x_pages_start(void* memory, uint32_t frame, int w, int h, const SDL_PixelFormat* format) {
+    const size_t page = size_t(w) * size_t(h);
+    uint16_t* first = static_cast<uint16_t*>(memory);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(first + page, w, h, 16, w * 2, format->Rmask, format->Gmask,
+                                                    format->Bmask, 0);
+    if (!surface) return nullptr;
+    // Whatever the memory held before is not shown for a frame.
+    memset(first, 0, 2 * page * sizeof *first);
+    gp2x_pages = {{first, first + page}, {frame, frame + uint32_t(page * sizeof *first)}, 0, surface};
+    gp2x_scaler_start(w, h, frame);
+    return surface;
+}
+
+void gp2x_pages_flip() {
+    if (!gp2x_pages.surface) return;
+    const int drawn = 1 - gp2x_pages.shown;
+    // The address is taken while the controller is between frames, so no
+    // frame shows half of one page and half of the other.
+    gp2x_video_waitvsync();
+    gp2x_scaler_show(gp2x_pages.frame[drawn]);
+    gp2x_pages.shown = drawn;
+    gp2x_pages.surface->pixels = gp2x_pages.pixels[1 - drawn];
+}
+
+void gp2x_pages_update(int n, const SDL_Rect* rects) {
+    const SDL_Surface* s = gp2x_pages.surface;
+    if (!s) return;
+    const int stride = s->pitch / 2;
+    const uint16_t* from = gp2x_pages.pixels[1 - gp2x_pages.shown];
+    uint16_t* to = gp2x_pages.pixels[gp2x_pages.shown];
+    for (int i = 0; i < n; i++) {
+        const SDL_Rect& r = rects[i];
+        const int x0 = std::max(0, int(r.x)), x1 = std::min(s->w, int(r.x) + int(r.w));
+        const int y0 = std::max(0, int(r.y)), y1 = std::min(s->h, int(r.y) + int(r.h));
+        for (int y = y0; y < y1 && x0 < x1; y++)
+            memcpy(to + y * stride + x0, from + y * stride + x0, size_t(x1 - x0) * sizeof *to);
+    }
+}
+
+void gp2x_volume_buttons(uint32_t word) {
+    const uint32_t held = word & (GP2X_VOL_UP | GP2X_VOL_DOWN);
+    const uint32_t pressed = held & ~volume_held;
+    volume_held = held;
+    // A new press that leaves one of the two held; pressed is part of held.
+    if (!pressed || (held != GP2X_VOL_UP && held != GP2X_VOL_DOWN)) return;
+    if (gp2x_mixer < 0) {
+        if (mixer_refused) return;
+        gp2x_mixer = open("/dev/mixer", O_RDWR);
+        if (gp2x_mixer < 0) {
+            mixer_refused = true;
+            printf("gp2x: cannot open /dev/mixer (%s): the volume buttons change nothing\n", strerror(errno));
+            return;
+        }
+    }
+    if (gp2x_volume < 0) {
+        // OSS keeps the left channel in the low byte.
+        int both = 0;
+        gp2x_volume = gp2x_mixer_ioctl(gp2x_mixer, SOUND_MIXER_READ_PCM, &both) == 0 ? std::min(both & 0xFF, 100) : 50;
+    }
+    const int step = held == GP2X_VOL_UP ? GP2X_VOLUME_STEP : -GP2X_VOLUME_STEP;
+    const int volume = std::max(0, std::min(100, gp2x_volume + step));
+    int both = volume | (volume << 8);
+    if (gp2x_mixer_ioctl(gp2x_mixer, SOUND_MIXER_WRITE_PCM, &both) == 0) gp2x_volume = volume;
+}
+
+std::string gp2x_program_folder() {
+    std::string program(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", &program[0], program.size());
+    if (n <= 0 || size_t(n) >= program.size() || program[0] != '/') return "";
+    program.resize(size_t(n));
+    const size_t slash = program.rfind('/');
+    return slash == 0 ? "/" : program.substr(0, slash);
+}
+
+std::string gp2x_console_chart_folder(const char* home, const std::string& program_folder) {
+    if (home && *home && strcmp(home, "/") != 0) return home;
+    return program_folder;
 }

@@ -24,6 +24,8 @@ enum : uint32_t {
     GP2X_DOWN = 1u << 4, GP2X_DOWNRIGHT = 1u << 5, GP2X_RIGHT = 1u << 6, GP2X_UPRIGHT = 1u << 7,
     GP2X_START = 1u << 8, GP2X_SELECT = 1u << 9, GP2X_L = 1u << 10, GP2X_R = 1u << 11,
     GP2X_A = 1u << 12, GP2X_B = 1u << 13, GP2X_X = 1u << 14, GP2X_Y = 1u << 15,
+    // The console's volume buttons, port D's pins 6 and 7: the layer's own.
+    GP2X_VOL_DOWN = 1u << 22, GP2X_VOL_UP = 1u << 23,
 };
 
 // ---- start-up, in the order start-up calls them
@@ -40,8 +42,11 @@ int gp2x_sdl_init(Uint32 flags);
 // to unasked ("aalib", "caca", "offscreen"), or null where there is a display.
 const char* gp2x_text_mode_driver();
 // The w x h surface the game draws on, or null (SDL's error says why). The
-// console's is the display surface; a desktop's is its own, shown in a window
-// scaled by a whole factor that fits the screen, under the game's icon.
+// console's frame buffer takes only the LCD's 320x240: there it is a surface
+// on two pages the display controller scales onto the LCD (a line says why
+// where they cannot be had), elsewhere the display surface. A desktop's is
+// its own, shown in a window scaled by a whole factor that fits the screen,
+// under the game's icon.
 SDL_Surface* gp2x_open_display(int w, int h, int bpp, Uint32 flags);
 // Once the display is open: where the X display goes away or the window is
 // destroyed from outside, `keep` runs, one line says "lost the display: " and
@@ -55,11 +60,15 @@ void gp2x_joystick_init();
 // one line and opens SDL's dummy driver, so the game runs silent. Result as
 // Mix_OpenAudio.
 int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize);
-// The resource loader's directory of gfx/ and sounds/: "." on the console; on
-// a desktop "." where it holds every data file, else the installed data
-// beside the program; in a browser ".", where the page's package puts them.
-// Screenshots still land in the working directory.
+// The resource loader's directory of gfx/ and sounds/: on the console the
+// program's own folder, wherever it was started from ("." where the system
+// cannot say); on a desktop "." where it holds every data file, else the
+// installed data beside the program; in a browser ".", where the page's
+// package puts them. Screenshots still land in the working directory.
 std::string gp2x_data_dir();
+// The chart's folder, false without one (nothing can be saved then): $HOME
+// on a desktop; on the console a login's HOME, else beside the program.
+bool gp2x_chart_folder(std::string* folder);
 
 // ---- events: SDL's own calls, taken through the layer, which records a quit
 // in each and lets a desktop keep its window's keys (F11, Alt+Return) to itself
@@ -87,7 +96,8 @@ bool gp2x_event_is_press(const SDL_Event* event);
 
 // ---- each frame
 
-// The frame loop, after gp2x_pump_events: the button word. Only reads.
+// The frame loop, after gp2x_pump_events: the button word. Only reads. (The
+// console's volume buttons are the layer's, stepped as events are pumped.)
 uint32_t gp2x_joystick_read();
 // The frame loop, after gp2x_joystick_read: where on the w x h picture the
 // player's mouse points, when it has moved over the window (or clicked)
@@ -106,15 +116,18 @@ uint32_t gp2x_editor_buttons();
 // The frame loop, with the crosshair: SDL_WarpMouse on the console, where
 // SDL's pointer follows it. A desktop's pointer is the player's: never moved.
 void gp2x_warp_mouse(Uint16 x, Uint16 y);
-// Wherever the shell shows a frame: SDL_Flip; a desktop shows its picture in
-// the window, no more than 60 frames a second; a browser by the page's
-// animation frames, to as many.
+// Wherever the shell shows a frame: SDL_Flip. The console's scaled pages
+// show the page drawn at the blank, and the surface then holds the frame
+// before; a desktop shows its picture in the window, no more than 60 frames
+// a second; a browser by the page's animation frames, to as many.
 void gp2x_flip(SDL_Surface* surface);
-// The name entry, for its strip: SDL_UpdateRects, paced as gp2x_flip.
+// The name entry, for its strip: SDL_UpdateRects, paced as gp2x_flip; on the
+// console's pages the rectangles are copied onto the page on show.
 void gp2x_update_rects(SDL_Surface* surface, int n, SDL_Rect* rects);
 
 // ---- the end: Terminate, then again at exit (harmless twice): restores a
-// saved clock, unmaps the window, closes /dev/mem
+// saved clock and the console's own scaler and frame address (the menu's
+// picture), closes the mixer, unmaps the window, closes /dev/mem
 void gp2x_joystick_deinit();
 
 // ---- the console's clock and vertical blank; the game calls none of them

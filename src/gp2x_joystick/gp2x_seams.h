@@ -34,6 +34,82 @@ struct GP2XPresentation {
 };
 GP2XPresentation gp2x_presentation();
 
+// ---- the console's picture, volume buttons and folders: register code and
+// choices built for both homes, so the desktop's tests run them against a
+// window and pages of their own; only the console's home calls them for real
+
+// The LCD, 320 x 240. The game's frames are bigger: the display controller's
+// scaler shows them on it, scanned from two pages of the console's frame
+// buffer memory, and a flip is one write of the frame address.
+constexpr int GP2X_LCD_W = 320, GP2X_LCD_H = 240;
+// The console's primary frame buffer region (physical, in the upper 32 MB
+// that Linux leaves to the display and the second core), and where our pages
+// start in it: past the 320x240 screen that SDL keeps at its start.
+constexpr uint32_t GP2X_FB_BASE = 0x03101000u, GP2X_FB_SIZE = 0x280000u, GP2X_PAGES_OFFSET = 0x50000u;
+
+// The RGB layer's scaler for a w x h frame of 16-bit pixels on the LCD: the
+// horizontal factor (1024 is 1:1), the bytes the scan moves on per LCD line
+// (32 bits, in two registers), and the bytes of one frame line.
+struct GP2XScale {
+    uint16_t horizontal;
+    uint32_t vertical;
+    uint16_t line;
+};
+GP2XScale gp2x_scale_for(int w, int h);
+// Keeps the console's own scale, line width and frame address (the first
+// time only), then sets the scale for w x h and shows the frame at the
+// physical address `frame`.
+void gp2x_scaler_start(int w, int h, uint32_t frame);
+// Shows the frame at the physical address `frame`, in both fields' registers.
+void gp2x_scaler_show(uint32_t frame);
+// Puts back what gp2x_scaler_start kept, so the menu's picture is right
+// again; gp2x_joystick_deinit calls it. Nothing without a start or a window.
+void gp2x_scaler_restore();
+
+// The two pages the display controller scans: where the program and where
+// the controller see them, the one on show, and the surface the game draws
+// on, which always holds the other.
+struct GP2XPages {
+    uint16_t* pixels[2];
+    uint32_t frame[2];
+    int shown;
+    SDL_Surface* surface;
+};
+extern GP2XPages gp2x_pages;
+// Lays two w x h pages of `format`'s 16-bit pixels into `memory` (the
+// physical address `frame`), clears them, shows the first through the scaler
+// and returns the surface on the second; null (SDL's error) without one.
+SDL_Surface* gp2x_pages_start(void* memory, uint32_t frame, int w, int h, const SDL_PixelFormat* format);
+// At the vertical blank, shows the page just drawn; the surface gets the
+// other, which holds the frame before it.
+void gp2x_pages_flip();
+// Copies the rectangles (clipped to the page) from the page drawn on to the
+// page on show: the picture there plus what changed.
+void gp2x_pages_update(int n, const SDL_Rect* rects);
+
+// The console leaves the sound volume to the program running.
+constexpr int GP2X_VOLUME_STEP = 10;  // of the mixer's 0..100
+// The OSS mixer (/dev/mixer), opened at the first press; -1 while closed.
+extern int gp2x_mixer;
+// The volume as last read or set, 0..100; -1 before the first press.
+extern int gp2x_volume;
+// The mixer's ioctl; tests put a stand-in here.
+extern int (*gp2x_mixer_ioctl)(int fd, unsigned long request, int* value);
+// The console's step with each button word: a new press of VOL+ or VOL-
+// moves the PCM volume one step (from the mixer's own value the first time),
+// both together or a held button change nothing. Without a mixer one line
+// says so, once.
+void gp2x_volume_buttons(uint32_t word);
+
+// The folder of the running program, by its own path (/proc/self/exe), so
+// wherever it was started from; "" when the system cannot say.
+std::string gp2x_program_folder();
+// The console's folder for the chart: $HOME (null when unset) where a login
+// gave one; beside the program, on the card, where the start gave none or
+// only the root "/" that Linux hands to the boot scripts the console's menu
+// runs from. "" when neither is known.
+std::string gp2x_console_chart_folder(const char* home, const std::string& program_folder);
+
 // ---- between the layer's files
 
 // Each home's init: SDL's event filter becomes the layer's, which records a
@@ -57,6 +133,13 @@ int gp2x_rand();
 double gp2x_tan(double x);
 double gp2x_cos(double x);
 double gp2x_atan(double x);
+
+// ---- the console's home only
+
+// Maps the register window (again, where it was: the first mapping is given
+// back, not leaked); false with why it could not. Its input and its video
+// both need it, whichever comes first.
+bool gp2x_map_window(std::string* why);
 
 // ---- the homes with a keyboard and pads: the desktop's and the browser's
 

@@ -178,6 +178,14 @@ std::string gp2x_data_dir_between(const std::string& installed) {
     return installed;
 }
 
+// An empty HOME names no home at all, not the root directory.
+bool gp2x_chart_folder(std::string* folder) {
+    const char* home = getenv("HOME");
+    if (!home || !*home) return false;
+    *folder = home;
+    return true;
+}
+
 std::string gp2x_data_dir() {
     // The installed program finds its data relative to itself, so a package
     // unpacked under any root (DESTDIR, dpkg-deb -x) runs as well.

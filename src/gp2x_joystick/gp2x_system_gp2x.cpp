@@ -1,6 +1,9 @@
 // The console's system services: SDL and the mixer as they are, always a
-// display, no X to lose, and the data beside the program in the card's folder.
+// display, no X to lose, and the data (and, without a login's home, the
+// chart) beside the program in the card's folder.
 #include <SDL_mixer.h>
+
+#include <cstdlib>
 
 #include "gp2x_seams.h"
 
@@ -23,6 +26,13 @@ int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
 }
 
 std::string gp2x_data_dir() {
-    // The card's folder holds the program with its data beside it.
-    return ".";
+    // The card's folder holds the program with its data beside it, whatever
+    // folder the program was started in.
+    const std::string folder = gp2x_program_folder();
+    return folder.empty() ? "." : folder;
+}
+
+bool gp2x_chart_folder(std::string* folder) {
+    *folder = gp2x_console_chart_folder(getenv("HOME"), gp2x_program_folder());
+    return !folder->empty();
 }

@@ -6,6 +6,8 @@
 // fsync waits until the browser has it.
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "gp2x_seams.h"
 
 const char* gp2x_no_display() {
@@ -31,4 +33,12 @@ int gp2x_open_audio(int freq, Uint16 format, int channels, int chunksize) {
 
 std::string gp2x_data_dir() {
     return ".";
+}
+
+// The page sets HOME to the folder its IndexedDB keeps across reloads.
+bool gp2x_chart_folder(std::string* folder) {
+    const char* home = getenv("HOME");
+    if (!home || !*home) return false;
+    *folder = home;
+    return true;
 }

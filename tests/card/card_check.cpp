@@ -1,7 +1,9 @@
 // The card's check: the core of the suite as one program without a test
 // framework, which the card's toolchain has no C++ library to build. It
 // tries the C library's calls the card's old system-call convention changes,
-// replays the pinned battles, reads chart files and the game's data, prints
+// replays the pinned battles, reads chart files and the game's data, tries
+// the console home's folders and its scaler code (on a window and pages of
+// its own), prints
 // one line per check (the replays with the hashes they gave) and the count,
 // and exits 1 when a check failed. The card build runs it under qemu's
 // ARMv4T core (make check-gp2x-run); the host suite runs the same program.
@@ -24,6 +26,7 @@
 #include "chart/chart.h"
 #include "data/data.h"
 #include "data/data_headers.h"
+#include "gp2x_joystick/gp2x_seams.h"
 #include "replay_support.h"
 #include "support.h"
 
@@ -245,13 +248,83 @@ void check_data() {
           "data: " + std::to_string(loaded) + " of " + std::to_string(all) + " resources loaded");
 }
 
+#ifdef KESTRIN_GP2X
+// The console home's folders through this C library's readlink and
+// environment: the data and, where the start gave no home, the chart beside
+// the program, whatever the working directory (`program` is argv[0]).
+void check_console_folders(const char* program) {
+    char real[PATH_MAX];
+    if (!realpath(program, real)) {
+        check(false, "console: the program's own path");
+        return;
+    }
+    const std::string beside(real, strrchr(real, '/'));
+    char before[PATH_MAX];
+    const bool moved = getcwd(before, sizeof before) && chdir("/") == 0;
+    check(moved && gp2x_data_dir() == beside, "console: the data beside the program, started elsewhere");
+
+    const char* home = getenv("HOME");
+    const std::string kept_home = home ? home : "";
+    const std::string file = beside + "/.kestrin.hscr";
+    struct stat st;
+    const bool free_place = stat(file.c_str(), &st) != 0;
+    unsetenv("HOME");
+    chart_load();
+    chart_add_entry("Card", 1900);
+    chart_save();
+    std::string saved;
+    check(free_place && read_file(file, &saved) && saved.find("\nCard\n1900\n") != std::string::npos,
+          "console: without HOME the chart is saved beside the program");
+    if (free_place) unlink(file.c_str());
+    setenv("HOME", "/", 1);
+    std::string folder;
+    check(gp2x_chart_folder(&folder) && folder == beside, "console: with HOME=/ the chart is beside the program");
+    setenv("HOME", "/tmp", 1);
+    check(gp2x_chart_folder(&folder) && folder == "/tmp", "console: a login's HOME keeps the chart");
+    if (home) setenv("HOME", kept_home.c_str(), 1);
+    else unsetenv("HOME");
+    if (moved && chdir(before) != 0) check(false, "console: back to the working directory");
+}
+
+// The scaler and its pages on a register window and memory of our own, as
+// this compiler builds the 16-bit register writes.
+void check_console_scaler() {
+    static uint16_t window[GP2X_WINDOW_SIZE / 2];
+    static uint16_t pages[2 * 640 * 480];
+    auto at = [](unsigned offset) -> uint16_t& { return window[offset / 2]; };
+    at(0x2906) = 1024, at(0x2908) = 640, at(0x290A) = 640, at(0x290C) = 640;
+    at(0x290E) = at(0x2912) = 0x1000, at(0x2910) = at(0x2914) = 0x0310;
+    gp2x_memregs = window;
+    SDL_Surface* like = SDL_CreateRGBSurface(0, 1, 1, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* surface = like ? gp2x_pages_start(pages, 0x03151000, 640, 480, like->format) : nullptr;
+    const bool started = surface && at(0x2906) == 2048 && at(0x2908) == 2560 && at(0x290A) == 0 &&
+                         at(0x290C) == 1280 && at(0x2910) == 0x0315 && surface->pixels == pages + 640 * 480;
+    gp2x_pages_flip();
+    const bool flipped = at(0x290E) == 0x7000 && at(0x2910) == 0x031E && at(0x2912) == 0x7000 &&
+                         at(0x2914) == 0x031E && surface && surface->pixels == pages;
+    gp2x_joystick_deinit();
+    const bool restored = at(0x2906) == 1024 && at(0x2908) == 640 && at(0x290A) == 0 && at(0x290C) == 640 &&
+                          at(0x290E) == 0x1000 && at(0x2910) == 0x0310;
+    check(started && flipped && restored, "console: the scaler set, the pages flipped, the console's values back");
+    if (surface) SDL_FreeSurface(surface);
+    if (like) SDL_FreeSurface(like);
+    gp2x_pages = {};
+}
+#endif
+
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
     // The chart's lines go to stdout between ours; the loader's too.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     check_libc();
     check_chart();
+#ifdef KESTRIN_GP2X
+    check_console_folders(argv[0]);
+    check_console_scaler();
+#else
+    (void)argv;
+#endif
     check_data();
     check_replays();
     printf("card_check: %d passed, %d failed\n", passed, failed);
