@@ -3,8 +3,11 @@
    update that copies the changed rectangles onto the page's <canvas>
    (Module.canvas). The program's pixels stay as SDL made them (RGB565 for
    16 bits); only the copy shown is widened to the canvas's RGBA. Keys come
-   from the page's key events, queued in JS and handed to SDL by PumpEvents.
-   There is no mouse, no window manager and no hardware surface. */
+   from the page's key events and the mouse from the canvas's, queued in JS
+   and handed to SDL by PumpEvents, the mouse in the picture's pixels
+   whatever size the page shows the canvas at. The page's own pointer is
+   hidden over the canvas, as a window's: the program draws its own. There is
+   no window manager and no hardware surface. */
 #include "SDL_config.h"
 
 #if SDL_VIDEO_DRIVER_WEB
@@ -21,6 +24,11 @@
 #define WEBVID_DRIVER_NAME "web"
 
 #define _THIS SDL_VideoDevice *this
+
+/* Any cursor the program sets shows as none over the canvas. */
+struct WMcursor {
+	int unused;
+};
 
 struct SDL_PrivateVideoData {
 	int w, h;
@@ -95,6 +103,41 @@ EM_JS(void, webvid_listen, (void), {
 	window.addEventListener("keydown", keys.down, true);
 	window.addEventListener("keyup", keys.up, true);
 	window.addEventListener("blur", keys.blur);
+	/* The mouse, packed as 1 | kind << 1 (0 move, 1 press, 2 release) |
+	   SDL's button << 3 | x << 6 | y << 18, in the canvas's pixels. */
+	var canvas = Module["canvas"];
+	keys.mouse = [];
+	function mouse(kind, e) {
+		var r = canvas.getBoundingClientRect();
+		if (r.width <= 0 || r.height <= 0) return;
+		var x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
+		var y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+		x = Math.max(0, Math.min(canvas.width - 1, x));
+		y = Math.max(0, Math.min(canvas.height - 1, y));
+		/* The page's buttons 0 1 2 are SDL's left, middle and right. */
+		var button = kind ? (e.button === 1 ? 2 : e.button === 2 ? 3 : e.button === 0 ? 1 : 0) : 0;
+		if (kind && !button) return;
+		keys.mouse.push(1 | (kind << 1) | (button << 3) | (x << 6) | (y << 18));
+	}
+	keys.move = function(e) { mouse(0, e); };
+	keys.press = function(e) { mouse(1, e); };
+	keys.release = function(e) { mouse(2, e); };
+	/* The right button fires; the page's menu would cover the game. */
+	keys.menu = function(e) { e.preventDefault(); };
+	canvas.addEventListener("mousemove", keys.move);
+	canvas.addEventListener("mousedown", keys.press);
+	/* A button let go off the canvas is let go all the same. */
+	window.addEventListener("mouseup", keys.release);
+	canvas.addEventListener("contextmenu", keys.menu);
+});
+
+EM_JS(int, webvid_next_mouse, (void), {
+	var keys = Module["kestrinKeys"];
+	return keys && keys.mouse.length ? keys.mouse.shift() : 0;
+});
+
+EM_JS(void, webvid_hide_pointer, (void), {
+	if (Module["canvas"]) Module["canvas"].style.cursor = "none";
 });
 
 /* A key let go in the same pump as it was pressed waits for the next one:
@@ -140,6 +183,11 @@ EM_JS(void, webvid_quit, (void), {
 		window.removeEventListener("keydown", keys.down, true);
 		window.removeEventListener("keyup", keys.up, true);
 		window.removeEventListener("blur", keys.blur);
+		var canvas = Module["canvas"];
+		canvas.removeEventListener("mousemove", keys.move);
+		canvas.removeEventListener("mousedown", keys.press);
+		window.removeEventListener("mouseup", keys.release);
+		canvas.removeEventListener("contextmenu", keys.menu);
 		Module["kestrinKeys"] = null;
 	}
 	Module["kestrinScreen"] = null;
@@ -174,6 +222,32 @@ static void WEB_PumpEvents(_THIS)
 		if (SDL_TranslateUNICODE) keysym.unicode = (Uint16)((e >> 11) & 0xFFFF);
 		SDL_PrivateKeyboard((e & 2) ? SDL_PRESSED : SDL_RELEASED, &keysym);
 	}
+	while ((e = webvid_next_mouse()) != 0) {
+		const int kind = (e >> 1) & 3, button = (e >> 3) & 7;
+		const Sint16 x = (Sint16)((e >> 6) & 0xFFF), y = (Sint16)((e >> 18) & 0xFFF);
+		/* A press where the mouse has not moved to yet moves it there first. */
+		if (kind != 2) SDL_PrivateMouseMotion(0, 0, x, y);
+		if (kind) SDL_PrivateMouseButton(kind == 1 ? SDL_PRESSED : SDL_RELEASED, (Uint8)button, x, y);
+	}
+}
+
+static WMcursor *WEB_CreateWMCursor(_THIS, Uint8 *data, Uint8 *mask, int w, int h, int hot_x, int hot_y)
+{
+	WMcursor *cursor = (WMcursor *)SDL_malloc(sizeof *cursor);
+	if (!cursor) SDL_OutOfMemory();
+	return cursor;
+}
+
+static void WEB_FreeWMCursor(_THIS, WMcursor *cursor)
+{
+	SDL_free(cursor);
+}
+
+/* Taken as the page's, so SDL draws none into the picture. */
+static int WEB_ShowWMCursor(_THIS, WMcursor *cursor)
+{
+	webvid_hide_pointer();
+	return 1;
 }
 
 static int WEB_VideoInit(_THIS, SDL_PixelFormat *vformat)
@@ -327,6 +401,9 @@ static SDL_VideoDevice *WEB_CreateDevice(int devindex)
 	device->FreeHWSurface = WEB_FreeHWSurface;
 	device->InitOSKeymap = WEB_InitOSKeymap;
 	device->PumpEvents = WEB_PumpEvents;
+	device->CreateWMCursor = WEB_CreateWMCursor;
+	device->FreeWMCursor = WEB_FreeWMCursor;
+	device->ShowWMCursor = WEB_ShowWMCursor;
 	device->free = WEB_DeleteDevice;
 	return device;
 }

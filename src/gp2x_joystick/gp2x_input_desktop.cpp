@@ -22,9 +22,7 @@ struct Latch {
     uint32_t pad_ignored = 0;    // held at a focus loss: up until let go
     bool toggle = false;         // F11 or Alt+Return pressed since the last step
     bool choose = false;         // Return or keypad Enter pressed since the last read
-    uint32_t mouse = 0;          // the mouse buttons' bits pressed since the last read
-    bool moved = false;          // the mouse moved over the window (or clicked) since the last ask
-    int mouse_x = 0, mouse_y = 0;  // where, in the window
+    GP2XMouseLatch mouse;        // the mouse since the last read (its move: the last ask)
 };
 Latch latch;
 bool choose_read = false;  // the last read took a fresh Return or Enter
@@ -46,12 +44,6 @@ uint32_t pad_0_word() {
         if (SDL_JoystickGetButton(pad, i)) buttons |= 1u << i;
     SDL_JoystickClose(pad);
     return gp2x_pad_word(hat, ax, ay, buttons);
-}
-
-// The word's bits of the mouse buttons in SDL's mask: the left one chooses
-// and fires large as X does, the right one fires small as A.
-uint32_t mouse_bits(Uint8 mask) {
-    return ((mask & SDL_BUTTON_LMASK) ? GP2X_X : 0u) | ((mask & SDL_BUTTON_RMASK) ? GP2X_A : 0u);
 }
 
 // Pad 0 as the game sees it: what it holds, less what it held when the
@@ -77,6 +69,7 @@ void let_go_of_everything() {
 }
 
 void latch_event(const SDL_Event* event) {
+    gp2x_mouse_latch_event(&latch.mouse, event);
     switch (event->type) {
     case SDL_ACTIVEEVENT:
         if ((event->active.state & SDL_APPINPUTFOCUS) && !event->active.gain) let_go_of_everything();
@@ -90,20 +83,6 @@ void latch_event(const SDL_Event* event) {
         if (k > 0 && k < SDLK_LAST && !(alt && k == SDLK_RETURN)) latch.keys[k] = 1;
         break;
     }
-    case SDL_MOUSEMOTION:
-        latch.moved = true;
-        latch.mouse_x = event->motion.x;
-        latch.mouse_y = event->motion.y;
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        // A click puts the pointer where it is, too; the wheel is no click.
-        if (event->button.button >= SDL_BUTTON_LEFT && event->button.button <= SDL_BUTTON_RIGHT) {
-            latch.mouse |= mouse_bits(Uint8(SDL_BUTTON(event->button.button)));
-            latch.moved = true;
-            latch.mouse_x = event->button.x;
-            latch.mouse_y = event->button.y;
-        }
-        break;
     case SDL_JOYBUTTONDOWN:
         if (event->jbutton.which == 0 && event->jbutton.button < GP2X_PAD_BUTTONS)
             latch.pad |= gp2x_pad_word(SDL_HAT_CENTERED, 0, 0, 1u << event->jbutton.button);
@@ -159,10 +138,10 @@ void gp2x_home_events_pumped() {
 uint32_t gp2x_joystick_read() {
     // The frame loop has pumped the events; the key array is current.
     uint32_t word = gp2x_keys_word(SDL_GetKeyState(nullptr)) | gp2x_keys_word(latch.keys) | pad_0_seen() |
-                    mouse_bits(SDL_GetMouseState(nullptr, nullptr)) | latch.mouse;
+                    gp2x_mouse_bits(SDL_GetMouseState(nullptr, nullptr)) | latch.mouse.buttons;
     std::fill(std::begin(latch.keys), std::end(latch.keys), Uint8(0));
     latch.pad = 0;
-    latch.mouse = 0;
+    latch.mouse.buttons = 0;
     // Taken with the frame's word: a Return that opened the pause was that
     // frame's, not a choice in the menu after the rest.
     choose_read = latch.choose;
@@ -170,25 +149,12 @@ uint32_t gp2x_joystick_read() {
     return gp2x_button_hook ? gp2x_button_hook() : word;
 }
 
-void gp2x_window_to_picture(GP2XPresentation p, int w, int h, int wx, int wy, int* x, int* y) {
-    const int scale = p.scale > 0 ? p.scale : 1;
-    // Left of or above the picture (the fullscreen border) is its first column or row.
-    const int px = wx < p.x ? 0 : (wx - p.x) / scale, py = wy < p.y ? 0 : (wy - p.y) / scale;
-    *x = std::min(px, w - 1);
-    *y = std::min(py, h - 1);
-}
-
 bool gp2x_pointer_moved(int w, int h, int* x, int* y) {
-    if (!latch.moved) return false;
-    latch.moved = false;
-    gp2x_window_to_picture(gp2x_presentation(), w, h, latch.mouse_x, latch.mouse_y, x, y);
-    return true;
+    return gp2x_mouse_pointer_moved(&latch.mouse, w, h, x, y);
 }
 
 bool gp2x_event_is_press(const SDL_Event* event) {
-    if (event->type == SDL_MOUSEBUTTONDOWN)
-        return event->button.button >= SDL_BUTTON_LEFT && event->button.button <= SDL_BUTTON_RIGHT;
-    return event->type == SDL_KEYDOWN || event->type == SDL_JOYBUTTONDOWN;
+    return gp2x_keyboard_event_is_press(event);
 }
 
 bool gp2x_menu_choose_pressed() {
@@ -201,7 +167,7 @@ uint32_t gp2x_editor_buttons() {
     std::fill(std::begin(latch.keys), std::end(latch.keys), Uint8(0));
     const uint32_t pad = pad_0_seen();
     latch.pad = 0;
-    latch.mouse = 0;
+    latch.mouse.buttons = 0;
     latch.choose = false;
     if (gp2x_button_hook) return gp2x_button_hook();
     return gp2x_editor_keys_word(SDL_GetKeyState(nullptr)) | pad;

@@ -1,7 +1,7 @@
 // The web home's input: the button word from the page's keys (through SDL's
 // key array, as on a desktop) and from the first pad of the browser's
-// Gamepad API; a pointer left to the player; an event step that keeps every
-// event for the game; and the screenshot R takes, offered as one download
+// Gamepad API; the canvas's mouse as a desktop's (its pointer left to the
+// player); an event step that keeps every event for the game; and the screenshot R takes, offered as one download
 // per press (the game still writes a file every frame R is held, into the
 // page's memory).
 #include <SDL.h>
@@ -110,6 +110,9 @@ void offer_screenshot(bool held) {
 }
 
 bool atexit_registered = false;
+GP2XMouseLatch mouse;  // the canvas's mouse since the last read (its move: the last ask)
+bool choose = false;       // Return or keypad Enter pressed since the last read
+bool choose_read = false;  // the last read took a fresh one
 
 }  // namespace
 
@@ -141,20 +144,42 @@ void gp2x_joystick_init() {
 
 // The page keeps no keys to itself (its fullscreen is the browser's F11):
 // the game sees every event.
-int gp2x_home_filter(const SDL_Event*) {
+int gp2x_home_filter(const SDL_Event* event) {
+    gp2x_mouse_latch_event(&mouse, event);
+    if (event->type == SDL_KEYDOWN &&
+        (event->key.keysym.sym == SDLK_RETURN || event->key.keysym.sym == SDLK_KP_ENTER))
+        choose = true;
     return 1;
 }
 
 void gp2x_home_events_pumped() {}
 
 uint32_t gp2x_joystick_read() {
-    const uint32_t word =
-        gp2x_button_hook ? gp2x_button_hook() : gp2x_keys_word(SDL_GetKeyState(nullptr)) | pad_word();
+    const uint32_t word = gp2x_button_hook ? gp2x_button_hook()
+                                           : gp2x_keys_word(SDL_GetKeyState(nullptr)) | pad_word() |
+                                                 gp2x_mouse_bits(SDL_GetMouseState(nullptr, nullptr)) | mouse.buttons;
+    mouse.buttons = 0;
+    choose_read = choose;
+    choose = false;
     offer_screenshot(word & GP2X_R);
     return word;
 }
 
+bool gp2x_pointer_moved(int w, int h, int* x, int* y) {
+    return gp2x_mouse_pointer_moved(&mouse, w, h, x, y);
+}
+
+bool gp2x_event_is_press(const SDL_Event* event) {
+    return gp2x_keyboard_event_is_press(event);
+}
+
+bool gp2x_menu_choose_pressed() {
+    return choose_read;
+}
+
 uint32_t gp2x_editor_buttons() {
+    mouse.buttons = 0;
+    choose = false;
     if (gp2x_button_hook) return gp2x_button_hook();
     return gp2x_editor_keys_word(SDL_GetKeyState(nullptr)) | pad_word();
 }

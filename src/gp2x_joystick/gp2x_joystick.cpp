@@ -10,7 +10,14 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#if __has_include(<linux/soundcard.h>)
 #include <sys/soundcard.h>
+#else
+// The browser's libc has no sound-card header; the console's mixer is never
+// opened there, its two requests only have to compile.
+#define SOUND_MIXER_READ_PCM _IOR('M', 4, int)
+#define SOUND_MIXER_WRITE_PCM _IOWR('M', 4, int)
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +254,52 @@ uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons
     for (int i = 0; i < GP2X_PAD_BUTTONS; ++i)
         if (buttons & (1u << i)) word |= PAD_BUTTON_BITS[i];
     return word;
+}
+
+uint32_t gp2x_mouse_bits(Uint8 mask) {
+    return ((mask & SDL_BUTTON_LMASK) ? GP2X_X : 0u) | ((mask & SDL_BUTTON_RMASK) ? GP2X_A : 0u);
+}
+
+void gp2x_mouse_latch_event(GP2XMouseLatch* m, const SDL_Event* event) {
+    switch (event->type) {
+    case SDL_MOUSEMOTION:
+        m->moved = true;
+        m->x = event->motion.x;
+        m->y = event->motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        // A click puts the pointer where it is, too; the wheel is no click.
+        if (event->button.button >= SDL_BUTTON_LEFT && event->button.button <= SDL_BUTTON_RIGHT) {
+            m->buttons |= gp2x_mouse_bits(Uint8(SDL_BUTTON(event->button.button)));
+            m->moved = true;
+            m->x = event->button.x;
+            m->y = event->button.y;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void gp2x_window_to_picture(GP2XPresentation p, int w, int h, int wx, int wy, int* x, int* y) {
+    const int scale = p.scale > 0 ? p.scale : 1;
+    // Left of or above the picture (the fullscreen border) is its first column or row.
+    const int px = wx < p.x ? 0 : (wx - p.x) / scale, py = wy < p.y ? 0 : (wy - p.y) / scale;
+    *x = std::min(px, w - 1);
+    *y = std::min(py, h - 1);
+}
+
+bool gp2x_mouse_pointer_moved(GP2XMouseLatch* m, int w, int h, int* x, int* y) {
+    if (!m->moved) return false;
+    m->moved = false;
+    gp2x_window_to_picture(gp2x_presentation(), w, h, m->x, m->y, x, y);
+    return true;
+}
+
+bool gp2x_keyboard_event_is_press(const SDL_Event* event) {
+    if (event->type == SDL_MOUSEBUTTONDOWN)
+        return event->button.button >= SDL_BUTTON_LEFT && event->button.button <= SDL_BUTTON_RIGHT;
+    return event->type == SDL_KEYDOWN || event->type == SDL_JOYBUTTONDOWN;
 }
 
 int gp2x_open_audio_or_silent(int freq, Uint16 format, int channels, int chunksize) {

@@ -152,15 +152,29 @@ uint32_t gp2x_editor_keys_word(const Uint8* keys);
 uint32_t gp2x_pad_word(Uint8 hat, Sint16 axis_x, Sint16 axis_y, uint32_t buttons);
 constexpr int GP2X_PAD_DEAD_ZONE = 8000;
 constexpr int GP2X_PAD_BUTTONS = 8;  // the buttons that count: A B X Y L R SELECT START
+// The mouse over the window, as the events since the last read left it.
+struct GP2XMouseLatch {
+    uint32_t buttons = 0;  // the word's bits of the buttons pressed
+    bool moved = false;    // moved over the window (or clicked)
+    int x = 0, y = 0;      // where, in the window
+};
+// The word's bits of the mouse buttons in SDL's mask: the left one chooses
+// and fires large as X does, the right one fires small as A.
+uint32_t gp2x_mouse_bits(Uint8 mask);
+// Takes a mouse motion or a click (not the wheel) into m; other events leave it.
+void gp2x_mouse_latch_event(GP2XMouseLatch* m, const SDL_Event* event);
+// gp2x_pointer_moved from m, through the home's presentation; takes the move.
+bool gp2x_mouse_pointer_moved(GP2XMouseLatch* m, int w, int h, int* x, int* y);
+// The point of the w x h picture shown as p under the window's point (wx,
+// wy): through p's factor and corner, clamped to the picture.
+void gp2x_window_to_picture(GP2XPresentation p, int w, int h, int wx, int wy, int* x, int* y);
+// gp2x_event_is_press for a home with keys, pads and a mouse.
+bool gp2x_keyboard_event_is_press(const SDL_Event* event);
 // Mix_OpenAudio; without a sound device one line says so and SDL's dummy
 // driver is opened, so the game runs silent. Result as Mix_OpenAudio.
 int gp2x_open_audio_or_silent(int freq, Uint16 format, int channels, int chunksize);
 
 // ---- the desktop's home only
-
-// The point of the w x h picture shown as p under the window's point (wx,
-// wy): through p's factor and corner, clamped to the picture.
-void gp2x_window_to_picture(GP2XPresentation p, int w, int h, int wx, int wy, int* x, int* y);
 
 // Between the window and the whole screen at its own resolution, the picture
 // there at the largest whole factor that fits, centred on black. The event

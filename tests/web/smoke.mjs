@@ -2,7 +2,8 @@
 // up, R offers one screenshot, the keys start a game, a finished game is
 // signed into the chart, the chart is there again after a reload, a frozen
 // (hidden) tab goes on when it is back, "Quit" leaves an end screen that
-// starts the game again, and the page never throws.
+// starts the game again, the canvas's mouse chooses "Quit" wherever the
+// page shows the canvas, and the page never throws.
 //   node --test tests/web/smoke.mjs   (KESTRIN_WEB_BUILD, KESTRIN_DATA: the
 //                                      page's folder and the host's data)
 import assert from "node:assert/strict";
@@ -208,6 +209,33 @@ test("Quit leaves an end screen that starts the game again", async () => {
   await page.click("#again");
   await waitForPictures(30, "pictures after playing again");
   await until("the title", titleIsUp);
+});
+
+test("the mouse on the canvas chooses an entry", async () => {
+  // The canvas's shown size, not its own, is what the mouse is measured in.
+  await page.evaluate(() => { Module.canvas.style.width = "960px"; Module.canvas.style.height = "720px"; });
+  const box = await page.locator("canvas").boundingBox();
+  assert.equal(Math.round(box.width), 960);
+  const at = (x, y) => [box.x + (x * box.width) / 640, box.y + (y * box.height) / 480];
+  const menuKept = await page.evaluate(() => {
+    const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+    Module.canvas.dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  assert.ok(menuKept, "the page's menu stays off the canvas");
+  // "Quit", the menu's fifth row at y 390; the title's rest after playing
+  // again may swallow the first click.
+  for (let i = 0; i < 5 && !(await page.isVisible("#end")); i++) {
+    await page.mouse.move(...at(300, 300));
+    await page.mouse.move(...at(320, 398), { steps: 4 });
+    await page.waitForTimeout(200);
+    await page.mouse.down();
+    await page.waitForTimeout(100);
+    await page.mouse.up();
+    await page.waitForTimeout(1000);
+  }
+  await page.waitForSelector("#end", { state: "visible", timeout: 10000 });
+  assert.match(await page.textContent("#end-text"), /Dismissed/);
 });
 
 test("the page threw nothing", () => {
